@@ -1,0 +1,24 @@
+#include <QApplication>
+
+#include <curl/curl.h>
+
+#include "unit1.h"
+
+int main(int argc, char* argv[]) {
+    // libcurl's global set-up is not thread-safe: do it before any thread exists.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    QApplication Application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mossgrab"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Mossgrab"));
+    QApplication::setApplicationVersion(QStringLiteral("2.0.1.0"));
+
+    auto* Form1 = new TForm1;
+    Form1->setAttribute(Qt::WA_DeleteOnClose);
+    Form1->show();
+    const int result = QApplication::exec();
+    // A worker still transferring is not waited for: the process ends here.
+    curl_global_cleanup();
+    return result;
+}

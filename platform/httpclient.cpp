@@ -1,0 +1,154 @@
+#include "httpclient.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// libcurl hands the body over in blocks of this size at most; large blocks keep the number
+// of callbacks and write calls low on fast links.
+constexpr long ReceiveBufferSize = 512 * 1024;
+
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool HasUnsafeUrlCharacter(const std::string& url) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct HttpClient::Transfer {
+    HttpClient* client;
+    OutputStream* stream;
+    Clock::time_point lastActivity;
+    std::int64_t received = 0;
+    bool announced = false;
+    bool writeFailed = false;
+    std::string writeError;
+    bool timedOut = false;
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+};
+
+HttpClient::HttpClient() : curl_(curl_easy_init()) {
+    if (!curl_) throw HttpError("cannot create an HTTP session");
+}
+
+HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+
+std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed)) return 0;
+    t->lastActivity = Clock::now();
+    if (!t->announced) {
+        t->announced = true;
+        if (t->client->OnWorkBegin) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(static_cast<CURL*>(t->client->curl_),
+                              CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            t->client->OnWorkBegin(length);
+        }
+    }
+    try {
+        t->stream->Write(data, bytes);
+    } catch (const std::exception& e) {
+        t->writeFailed = true;
+        t->writeError = e.what();
+        return 0;
+    }
+    t->received += static_cast<std::int64_t>(bytes);
+    if (t->client->OnWork) t->client->OnWork(t->received);
+    return bytes;
+}
+
+int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
+                                     curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed)) return 1;
+    const int limit = t->client->ReadTimeout;
+    if (limit > 0 && Clock::now() - t->lastActivity > std::chrono::milliseconds(limit)) {
+        t->timedOut = true;
+        return 1;
+    }
+    return 0;
+}
+
+void HttpClient::Get(const std::string& url, OutputStream& stream) {
+    if (HasUnsafeUrlCharacter(url)) throw HttpError("the address contains blanks or control characters");
+
+    CURL* curl = static_cast<CURL*>(curl_);
+    // Every Get starts from the same settings; only the cookie engine carries over.
+    curl_easy_reset(curl);
+
+    Transfer transfer{this, &stream, Clock::now(), 0, false, false, {}, false};
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto addHeader = [&headers](const std::string& line) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (!grown) throw HttpError("out of memory");
+        headers.release();
+        headers.reset(grown);
+    };
+    if (!Request.Accept.empty()) addHeader("Accept: " + Request.Accept);
+    if (!Request.ContentType.empty()) addHeader("Content-Type: " + Request.ContentType);
+    if (Request.ContentLength >= 0)
+        addHeader("Content-Length: " + std::to_string(Request.ContentLength));
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, HandleRedirects ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(RedirectMaximum));
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (AllowCookies) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    if (ConnectTimeout > 0)
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    // An explicit proxy or none at all: libcurl must not pick one up from the environment.
+    if (!ProxyParams.ProxyServer.empty() && ProxyParams.ProxyPort != 0) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
+        curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+
+    connected_.store(true);
+    const CURLcode result = curl_easy_perform(curl);
+    connected_.store(false);
+    const bool disconnected = disconnectRequested_.exchange(false);
+
+    if (result != CURLE_OK) {
+        if (transfer.writeFailed) throw HttpError("cannot store the reply: " + transfer.writeError);
+        if (transfer.timedOut) throw HttpError("read timed out");
+        if (disconnected) throw HttpError("disconnected");
+        if (result == CURLE_HTTP_RETURNED_ERROR) {
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            throw HttpError("HTTP status " + std::to_string(status));
+        }
+        throw HttpError(curl_easy_strerror(result));
+    }
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
+}

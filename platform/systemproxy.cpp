@@ -1,0 +1,79 @@
+#include "systemproxy.h"
+
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <wininet.h>
+
+#include <memory>
+#endif
+
+namespace {
+
+std::string HostAndPort(std::string value) {
+    const auto scheme = value.find("://");
+    if (scheme != std::string::npos) value.erase(0, scheme + 3);
+    const auto slash = value.find('/');
+    if (slash != std::string::npos) value.erase(slash);
+    const auto at = value.rfind('@');
+    if (at != std::string::npos) value.erase(0, at + 1);
+    return value;
+}
+
+std::string Variable(const EnvironmentLookup& lookup, const std::string& lowerName) {
+    std::string upperName;
+    for (char c : lowerName) upperName += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (const std::string& name : {lowerName, upperName}) {
+        const char* value = lookup(name.c_str());
+        if (value && *value) return HostAndPort(value);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string RenderProxyEnvironment(const EnvironmentLookup& lookup) {
+    const std::string all = Variable(lookup, "all_proxy");
+    std::string list;
+    bool anyScheme = false;
+    for (const char* scheme : {"http", "https", "ftp"}) {
+        std::string entry = Variable(lookup, std::string(scheme) + "_proxy");
+        if (entry.empty()) {
+            entry = all;
+        } else {
+            anyScheme = true;
+        }
+        if (entry.empty()) continue;
+        if (!list.empty()) list += ';';
+        list += std::string(scheme) + "=" + entry;
+    }
+    // Only all_proxy set: one proxy for every protocol, which the list form writes bare.
+    return anyScheme ? list : all;
+}
+
+#ifdef _WIN32
+
+bool QueryInternetProxy(InternetProxyInfo& info) {
+    constexpr DWORD BufferSize = 4096;
+    auto buffer = std::make_unique<unsigned char[]>(BufferSize);
+    DWORD size = BufferSize;
+    if (!InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.get(), &size)) return false;
+    const auto* record = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.get());
+    info.AccessType = record->dwAccessType;
+    info.ProxyList = record->lpszProxy ? reinterpret_cast<const char*>(record->lpszProxy) : "";
+    info.ProxyBypass =
+        record->lpszProxyBypass ? reinterpret_cast<const char*>(record->lpszProxyBypass) : "";
+    return true;
+}
+
+#else
+
+bool QueryInternetProxy(InternetProxyInfo& info) {
+    info.ProxyList = RenderProxyEnvironment([](const char* name) { return std::getenv(name); });
+    info.AccessType = info.ProxyList.empty() ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PROXY;
+    info.ProxyBypass.clear();
+    return true;
+}
+
+#endif

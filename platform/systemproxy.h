@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The system's Internet proxy setting in the shape the Windows proxy query gives it:
+// an access type and a proxy list such as "http=host:port;https=host:port" or "host:port".
+
+constexpr unsigned long INTERNET_OPEN_TYPE_PRECONFIG = 0;
+constexpr unsigned long INTERNET_OPEN_TYPE_DIRECT = 1;
+constexpr unsigned long INTERNET_OPEN_TYPE_PROXY = 3;
+
+struct InternetProxyInfo {
+    unsigned long AccessType = INTERNET_OPEN_TYPE_DIRECT;
+    std::string ProxyList;
+    std::string ProxyBypass;
+};
+
+// False when the system cannot be asked. On Windows this is the real proxy query; elsewhere
+// the desktop convention of the *_proxy environment variables (see RenderProxyEnvironment).
+bool QueryInternetProxy(InternetProxyInfo& info);
+
+// The proxy variables (http_proxy, https_proxy, ftp_proxy, all_proxy, lower case first, then
+// upper case) rendered as a proxy list: "http=host:port;https=host:port;ftp=host:port" (all_proxy
+// filling the schemes that have no variable of their own), or "host:port" when only all_proxy
+// is set. Values lose their "scheme://" prefix, credentials and
+// path, since the list form has no room for them. Empty when no variable is set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+std::string RenderProxyEnvironment(const EnvironmentLookup& lookup);

@@ -1,0 +1,10 @@
+#include "webbrowser.h"
+
+#include <QUrl>
+
+void TWebBrowser::Navigate(const QString& address) {
+    lastNavigated_ = address;
+    // Tolerant parsing, as a browser's address bar does: blanks are sent percent-encoded,
+    // everything else as typed.
+    load(QUrl(address, QUrl::TolerantMode));
+}

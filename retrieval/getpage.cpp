@@ -1,0 +1,130 @@
+#include "getpage.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "filestream.h"
+#include "httpclient.h"
+#include "proxylist.h"
+#include "sharedstate.h"
+#include "systemproxy.h"
+#include "watchpage.h"
+#include "windowmessages.h"
+
+namespace {
+
+constexpr const char* UserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)";
+
+}  // namespace
+
+TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
+    // FreeOnTerminate: the object goes once its run has ended and its signals are delivered.
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TGetPage::~TGetPage() {
+    (void)runEnded_.load(std::memory_order_acquire);
+    wait();
+}
+
+void TGetPage::Execute() {
+    if (StopPressed.load()) {
+        Q_EMIT MessagePosted(WM_DOWNLOAD_FAILED);
+        runEnded_.store(true, std::memory_order_release);
+        return;
+    }
+    FURL = URL;
+    FSaveFile = SaveFile;
+    Download();
+    Q_EMIT MessagePosted(Success ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED);
+    runEnded_.store(true, std::memory_order_release);
+}
+
+void TGetPage::Download() {
+    Success = false;
+    if (StopPressed.load()) return;
+    Success = true;
+
+    const std::string tempFile = FSaveFile + ".down";
+    std::unique_ptr<TFileStream> stream;
+    try {
+        stream = std::make_unique<TFileStream>(tempFile);
+    } catch (const std::exception&) {
+        Success = false;
+        return;
+    }
+
+    try {
+        auto client = std::make_unique<HttpClient>();
+        {
+            std::lock_guard lock(httpLock_);
+            HTTP = client.get();
+        }
+        // A Stop that came before HTTP was set found no client to disconnect.
+        if (StopPressed.load()) client->Disconnect();
+        try {
+            std::string host;
+            int port = 0;
+            GetProxyFor("http", host, port);
+            if (port != 0) {
+                client->ProxyParams.ProxyServer = host;
+                client->ProxyParams.ProxyPort = port;
+            }
+            client->ReadTimeout = readTimeout_;
+            client->Request.UserAgent = UserAgent;
+            client->HandleRedirects = true;
+            client->OnWorkBegin = [this](std::int64_t expected) { DoWorkBegin(expected); };
+            client->OnWork = [this](std::int64_t count) { DoWork(count); };
+            client->Get(FURL, *stream);
+        } catch (const std::exception&) {
+            Success = false;
+        }
+        std::lock_guard lock(httpLock_);
+        HTTP = nullptr;
+    } catch (const std::exception&) {
+        Success = false;  // no client could be made
+    }
+
+    try {
+        stream->Close();
+    } catch (const std::exception&) {
+        Success = false;  // the last bytes never reached the disk
+    }
+    stream.reset();
+
+    std::error_code error;
+    if (Success) {
+        // A rename replaces the old video in one step: it is either the old file or the
+        // complete new one, never a half-copied mix.
+        std::filesystem::rename(tempFile, FSaveFile, error);
+        if (error) Success = false;
+    }
+    std::filesystem::remove(tempFile, error);
+}
+
+void TGetPage::DisconnectClient() {
+    std::lock_guard lock(httpLock_);
+    if (HTTP) HTTP->Disconnect();
+}
+
+void TGetPage::DoWorkBegin(std::int64_t expected) { WorkMax = expected; }
+
+void TGetPage::DoWork(std::int64_t count) {
+    if (WorkMax <= 0) return;
+    int percent = static_cast<int>(count * 100 / WorkMax);
+    percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    Q_EMIT ProgressChanged(percent);
+}
+
+std::string TGetPage::GetProxy() {
+    InternetProxyInfo info;
+    if (!QueryInternetProxy(info) || info.AccessType != INTERNET_OPEN_TYPE_PROXY) return {};
+    return info.ProxyList;
+}
+
+void TGetPage::GetProxyFor(const std::string& scheme, std::string& host, int& port) {
+    ProxyForScheme(GetProxy(), scheme, host, port);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class HttpClient;
+
+// Fetches one video into a file on its own thread. Created suspended: the window sets URL
+// and SaveFile, connects MessagePosted and ProgressChanged, then calls Resume. The object
+// deletes itself after its run; keep only a QPointer to it.
+class TGetPage : public QThread {
+    Q_OBJECT
+public:
+    static constexpr int DefaultReadTimeout = 60000;
+
+    explicit TGetPage(int readTimeout = DefaultReadTimeout);
+    ~TGetPage() override;
+
+    void Resume() { start(); }
+
+    // Set by the window before Resume.
+    std::string URL;
+    std::string SaveFile;
+
+    // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets Success.
+    virtual void Download();
+
+    // Disconnects the client of a running transfer, or makes the next one fail at once.
+    // Safe to call from the UI thread at any moment while the worker object is alive.
+    void DisconnectClient();
+
+    bool Success = false;
+    std::string FURL;
+    std::string FSaveFile;
+
+Q_SIGNALS:
+    // A window message for the main window (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED), exactly
+    // once per run. Connect it queued: it is emitted on the worker's thread.
+    void MessagePosted(unsigned message);
+    // The gauge's new percentage, emitted only when it changes.
+    void ProgressChanged(int percent);
+
+protected:
+    void run() override { Execute(); }
+    virtual void Execute();
+
+    void DoWorkBegin(std::int64_t expected);
+    void DoWork(std::int64_t count);
+
+    std::string GetProxy();
+    void GetProxyFor(const std::string& scheme, std::string& host, int& port);
+
+private:
+    std::mutex httpLock_;       // guards HTTP against Stop on the UI thread
+    HttpClient* HTTP = nullptr;  // set only while a transfer is prepared or runs
+    std::int64_t WorkMax = 0;
+    int lastPercent_ = -1;
+    int readTimeout_;
+    // Released at the very end of the run, acquired by the destructor, so the hand-over of
+    // the object to the deleting thread is visible to thread checkers too.
+    std::atomic<bool> runEnded_{false};
+};

@@ -1,0 +1,5 @@
+#include "sharedstate.h"
+
+std::string DroppedUrl;
+std::atomic<bool> Downloading{false};
+std::atomic<bool> StopPressed{false};

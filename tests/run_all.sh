@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The whole suite: a plain build, an ASan+UBSan build, and the threaded suites under TSan.
+# Prints one closing line "N passed, M failed" and exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=$(nproc)
+passed=0
+failed=0
+status=0
+
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+export QT_QPA_PLATFORM=offscreen
+# Chromium inside the widget suites must not reach out for anything.
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
+
+build() { # dir type sanitizer
+  if [ ! -f "$1/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" -DMOSSGRAB_SANITIZE="$3" >/dev/null || return 1
+  fi
+  cmake --build "$1" || return 1
+}
+
+run_ctest() { # dir label-args...
+  local dir=$1; shift
+  local log="$dir/ctest.log"
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@") >"$log" 2>&1
+  local rc=$?
+  tail -n 40 "$log"
+  local total fails
+  total=$(grep -Eo 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
+  fails=$(grep -Eo 'tests passed, [0-9]+ tests failed' "$log" | grep -Eo '[0-9]+ tests failed' | grep -Eo '^[0-9]+' | tail -1)
+  total=${total:-0}; fails=${fails:-0}
+  if [ "$total" -eq 0 ]; then fails=1; total=1; fi
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  [ $rc -eq 0 ] || status=1
+}
+
+echo "== plain build"
+if build build Debug ""; then run_ctest build; else failed=$((failed + 1)); status=1; fi
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$ROOT/tests/sanitizers/lsan.supp"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if build build-asan Debug address; then run_ctest build-asan; else failed=$((failed + 1)); status=1; fi
+
+echo "== ThreadSanitizer (suites with worker threads)"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
+if build build-tsan Debug thread; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
+
+echo "$passed passed, $failed failed"
+exit $status

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialogs.h"
+
+// Captures what the window would show and answers its questions, so no modal box ever
+// blocks a test. The log is shared, so it outlives the window that owns the recorder.
+struct DialogLog {
+    std::vector<std::string> messages;
+    std::vector<std::pair<std::string, std::string>> questions;  // text, caption
+    std::vector<std::string> opened;
+    bool answerYes = false;
+};
+
+class RecordingDialogs : public UserDialogs {
+public:
+    explicit RecordingDialogs(DialogLog& log) : log_(log) {}
+    void ShowMessage(const std::string& text) override { log_.messages.push_back(text); }
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        log_.questions.emplace_back(text, caption);
+        return log_.answerYes;
+    }
+    void ShellOpen(const std::string& target) override { log_.opened.push_back(target); }
+
+private:
+    DialogLog& log_;
+};

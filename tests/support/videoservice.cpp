@@ -1,0 +1,210 @@
+#include "videoservice.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+// Requests through a proxy carry the whole address; the path is what follows the host.
+std::string PathOf(const std::string& requestPath) {
+    static const std::regex absolute(R"(^https?://[^/]+(/.*)?$)");
+    std::smatch match;
+    if (std::regex_match(requestPath, match, absolute))
+        return match[1].matched ? match[1].str() : std::string("/");
+    return requestPath;
+}
+
+// The query as sent, split at '&' and at the first '=' of each pair, without decoding:
+// tokens are compared byte for byte with what the watch page gave out.
+std::string RawParam(const std::string& target, const std::string& key) {
+    const auto query = target.find('?');
+    if (query == std::string::npos) return {};
+    std::size_t at = query + 1;
+    while (at <= target.size()) {
+        auto end = target.find('&', at);
+        if (end == std::string::npos) end = target.size();
+        const std::string pair = target.substr(at, end - at);
+        const auto eq = pair.find('=');
+        if (pair.substr(0, eq) == key) return eq == std::string::npos ? "" : pair.substr(eq + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
+    server_->set_keep_alive_max_count(100);
+    server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        Record({req.method, req.target, req.get_header_value("Host"),
+                req.get_header_value("User-Agent")});
+        const std::string path = PathOf(req.path);
+
+        std::unique_lock lock(lock_);
+        if (auto it = statuses_.find(path); it != statuses_.end()) {
+            res.status = it->second;
+            res.set_content("status " + std::to_string(it->second), "text/plain");
+            return;
+        }
+        if (auto it = redirects_.find(path); it != redirects_.end()) {
+            res.status = 302;
+            res.set_header("Location", it->second);
+            return;
+        }
+        if (auto it = pages_.find(path); it != pages_.end()) {
+            res.set_content(it->second, "text/html");
+            return;
+        }
+        if (path == "/watch") {
+            auto video = videos_.find(req.get_param_value("v"));
+            if (video == videos_.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(WatchPage(video->second), "text/html");
+            return;
+        }
+        if (path == "/get_video") {
+            auto video = videos_.find(RawParam(req.target, "video_id"));
+            if (video == videos_.end() || RawParam(req.target, "l") != video->second.l ||
+                RawParam(req.target, "t") != video->second.t ||
+                RawParam(req.target, "s") != video->second.sk) {
+                res.status = 404;
+                res.set_content("no such video", "text/plain");
+                return;
+            }
+            res.status = 303;
+            res.set_header("Location", "/videos/" + video->first + ".flv");
+            return;
+        }
+        static const std::regex videoPath(R"(^/videos/(.+)\.flv$)");
+        std::smatch match;
+        if (!std::regex_match(path, match, videoPath) || !videos_.count(match[1].str())) {
+            res.status = 404;
+            return;
+        }
+        const Video video = videos_.at(match[1].str());
+        lock.unlock();
+
+        const std::uint64_t size = video.size;
+        auto provide = [size](std::uint64_t offset, std::uint64_t limit, httplib::DataSink& sink) {
+            char block[64 * 1024];
+            const std::uint64_t n = std::min<std::uint64_t>({limit, sizeof block, size - offset});
+            for (std::uint64_t i = 0; i < n; ++i) block[i] = SyntheticByte(offset + i);
+            return sink.write(block, n);
+        };
+        switch (video.delivery) {
+            case Delivery::WithLength:
+                res.set_content_provider(size, "video/x-flv",
+                                         [provide](std::size_t offset, std::size_t length,
+                                                   httplib::DataSink& sink) {
+                                             return provide(offset, length, sink);
+                                         });
+                break;
+            case Delivery::WithoutLength:
+                res.set_chunked_content_provider(
+                    "video/x-flv", [provide, size](std::size_t offset, httplib::DataSink& sink) {
+                        if (offset >= size) {
+                            sink.done();
+                            return true;
+                        }
+                        return provide(offset, size - offset, sink);
+                    });
+                break;
+            case Delivery::DropMidBody:
+            case Delivery::Stall: {
+                const bool stall = video.delivery == Delivery::Stall;
+                res.set_content_provider(
+                    size, "video/x-flv",
+                    [this, provide, size, stall](std::size_t offset, std::size_t length,
+                                                 httplib::DataSink& sink) {
+                        if (offset < size / 2) return provide(offset, std::min<std::uint64_t>(length, size / 2 - offset), sink);
+                        if (!stall) return false;
+                        // Silence, in short naps so that stopping the service is quick.
+                        for (int i = 0; i < 3000 && !stopping_; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        return false;
+                    });
+                break;
+            }
+            case Delivery::ServerError:
+                res.status = 500;
+                res.set_content("internal error", "text/plain");
+                break;
+        }
+    });
+
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+VideoService::~VideoService() {
+    stopping_ = true;
+    server_->stop();
+    thread_.join();
+}
+
+std::string VideoService::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void VideoService::AddVideo(const Video& video) {
+    std::lock_guard lock(lock_);
+    videos_[video.id] = video;
+}
+
+void VideoService::SetPage(const std::string& path, std::string content) {
+    std::lock_guard lock(lock_);
+    pages_[path] = std::move(content);
+}
+
+void VideoService::SetStatus(const std::string& path, int status) {
+    std::lock_guard lock(lock_);
+    statuses_[path] = status;
+}
+
+void VideoService::SetRedirect(const std::string& path, const std::string& location) {
+    std::lock_guard lock(lock_);
+    redirects_[path] = location;
+}
+
+std::vector<VideoService::Request> VideoService::Requests() const {
+    std::lock_guard lock(lock_);
+    return requests_;
+}
+
+void VideoService::Record(const Request& request) {
+    std::lock_guard lock(lock_);
+    requests_.push_back(request);
+}
+
+std::string VideoService::WatchPage(const Video& v) {
+    // "l" comes before "iurl" here: the other way round, the scan would take iurl's tail.
+    return "<!DOCTYPE html>\r\n<html><head><title>" + v.id +
+           " - Video</title></head>\r\n<body>\r\n<div id=\"player\"></div>\r\n"
+           "<script type=\"text/javascript\">\r\n"
+           "  var swfUrl = \"/player.swf\";\r\n"
+           "  var swfArgs = {\"BASE_YT_URL\": \"http://www.youtube.com/\", "
+           "\"video_id\": \"" + v.id + "\", \"l\": " + v.l + ",\r\n"
+           "    \"sk\": \"" + v.sk + "\", \"iurl\": \"http://img.youtube.com/vi/" + v.id +
+           "/hqdefault.jpg\",\r\n"
+           "    \"fmt_map\": \"\", \"t\": \"" + v.t + "\", \"hl\": \"en\", \"plid\": \"AARh\"};\r\n"
+           "</script>\r\n</body></html>\r\n";
+}
+
+char VideoService::SyntheticByte(std::uint64_t offset) {
+    // A header that players recognise, then bytes that differ from block to block so a
+    // misplaced or repeated block shows.
+    static constexpr char header[] = "FLV\x01\x05\x00\x00\x00\x09";
+    if (offset < sizeof header - 1) return header[offset];
+    return static_cast<char>((offset * 2654435761u) >> 13);
+}
+
+std::string VideoService::SyntheticBytes(std::uint64_t size) {
+    std::string bytes(size, '\0');
+    for (std::uint64_t i = 0; i < size; ++i) bytes[i] = SyntheticByte(i);
+    return bytes;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A small model of the video service on 127.0.0.1: watch pages with player arguments, a
+// get_video address that checks the tokens and redirects to the video bytes, and faults on
+// request. It also accepts absolute-form requests ("GET http://host/path"), so pointing the
+// system proxy at it makes it the loopback proxy as well; every request is recorded.
+class VideoService {
+public:
+    enum class Delivery {
+        WithLength,     // Content-Length and the whole body
+        WithoutLength,  // chunked, no length announced
+        DropMidBody,    // Content-Length announced, connection closed after half the body
+        Stall,          // half the body, then silence until the service stops
+        ServerError,    // 500 instead of the video
+    };
+
+    struct Video {
+        std::string id;
+        std::string l = "212";
+        std::string t = "vjVQa1PpcFOb6Yg2KfLkyUtW4mgR3zWxvZ8qX1ThnsU=";
+        std::string sk = "tgQ3eXH4O1k7nC2sR0mWdA";
+        std::uint64_t size = 0;  // bytes; content is SyntheticByte(offset)
+        Delivery delivery = Delivery::WithLength;
+    };
+
+    struct Request {
+        std::string method;
+        std::string target;  // as sent: absolute form when it came through as a proxy
+        std::string host;
+        std::string userAgent;
+    };
+
+    VideoService();
+    ~VideoService();
+    VideoService(const VideoService&) = delete;
+    VideoService& operator=(const VideoService&) = delete;
+
+    int Port() const { return port_; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // The watch page is served at /watch?v=<id>; get_video redirects to /videos/<id>.flv.
+    void AddVideo(const Video& video);
+    // Serves exactly these bytes at this path (query ignored), with status 200.
+    void SetPage(const std::string& path, std::string content);
+    // Serves this status with a short body at this path.
+    void SetStatus(const std::string& path, int status);
+    // Serves a redirect with this Location at this path.
+    void SetRedirect(const std::string& path, const std::string& location);
+
+    std::vector<Request> Requests() const;
+
+    // A watch page as the service writes it: HTML around a script whose player arguments
+    // span several CRLF-ended lines.
+    static std::string WatchPage(const Video& video);
+    static char SyntheticByte(std::uint64_t offset);
+    static std::string SyntheticBytes(std::uint64_t size);
+
+private:
+    void Record(const Request& request);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex lock_;
+    std::map<std::string, Video> videos_;
+    std::map<std::string, std::string> pages_;
+    std::map<std::string, int> statuses_;
+    std::map<std::string, std::string> redirects_;
+    std::vector<Request> requests_;
+};

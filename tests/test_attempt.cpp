@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "gauge.h"
+#include "sharedstate.h"
+#include "support/recordingdialogs.h"
+#include "support/testing.h"
+#include "support/videoservice.h"
+#include "unit1.h"
+#include "windowmessages.h"
+
+namespace {
+
+const std::string DownloadError = "Download error, please check your internet connection and retry";
+const std::string BadPage = "The YouTube URL is not correct, Please Retype URL";
+const std::string NoUrl = "Please type URL correctly";
+
+// Whole download attempts through the window, against the loopback video service, with the
+// system proxy pointing at it as well.
+class AttemptTest : public ::testing::Test {
+protected:
+    AttemptTest()
+        : dir_(folder_.path().toStdString() + "/"),
+          cwd_(folder_.path().toStdString()),
+          proxy_(service_.BaseUrl()) {
+        form_.SetDialogs(std::make_unique<RecordingDialogs>(log_));
+        form_.SetExecutableDirectory(dir_);
+        video_.id = "q8GwWm4Jn3E";
+        video_.size = 1024 * 1024;
+        service_.AddVideo(video_);
+    }
+    ~AttemptTest() override {
+        // No worker may outlive the fixture's service and folder.
+        WaitUntil([this] { return form_.Worker.isNull(); });
+    }
+
+    std::string VideoPath(const std::string& id) const { return dir_ + "My Videos/" + id + ".flv"; }
+    std::string WatchUrl(const std::string& id) const { return service_.BaseUrl() + "/watch?v=" + id; }
+
+    // Drops a link the way the drop target does and waits for the attempt to end.
+    void Attempt(const std::string& link) {
+        DroppedUrl = link;
+        form_.Perform(WM_START_DOWNLOAD);
+        ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
+                              std::chrono::seconds(30)));
+    }
+
+    void ExpectIdle() const {
+        EXPECT_FALSE(Downloading);
+        EXPECT_FALSE(StopPressed);
+        EXPECT_TRUE(form_.pnl1->isHidden());
+        EXPECT_TRUE(form_.btn1->isEnabled());
+    }
+
+    bool AnyDownFile() const {
+        if (!std::filesystem::exists(dir_ + "My Videos")) return false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos"))
+            if (entry.path().extension() == ".down") return true;
+        return false;
+    }
+
+    VideoService service_;
+    QTemporaryDir folder_;
+    std::string dir_;
+    ScopedCurrentDirectory cwd_;
+    ScopedProxy proxy_;
+    DialogLog log_;
+    TForm1 form_;
+    VideoService::Video video_;
+};
+
+TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
+    log_.answerYes = true;
+    Attempt(WatchUrl(video_.id));
+
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)), VideoService::SyntheticBytes(video_.size));
+    EXPECT_FALSE(AnyDownFile());
+    EXPECT_EQ(ReadFile(dir_ + "youtube.0"), VideoService::WatchPage(video_));
+    EXPECT_EQ(form_.SavePath, VideoPath(video_.id));
+    EXPECT_TRUE(log_.messages.empty());
+    ASSERT_EQ(log_.questions.size(), 1u);
+    EXPECT_EQ(log_.questions[0].first, "Download finished. The video is saved as " + VideoPath(video_.id) +
+                                           ". Do you want to open the folder to view the video?");
+    EXPECT_EQ(log_.questions[0].second, "Congratulation");
+    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
+    EXPECT_EQ(form_.g1->Progress(), 100);
+    ExpectIdle();
+
+    // The transfer went to the video service's host through the system proxy.
+    bool sawGetVideo = false;
+    for (const auto& r : service_.Requests()) {
+        if (r.target.starts_with("http://www.youtube.com/get_video?video_id=" + video_.id + "&l=" + video_.l +
+                                 "&t=" + video_.t + "&s=" + video_.sk)) {
+            sawGetVideo = true;
+            EXPECT_EQ(r.userAgent, "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)");
+        }
+    }
+    EXPECT_TRUE(sawGetVideo);
+}
+
+TEST_F(AttemptTest, NoAnswerLeavesTheFolderClosed) {
+    log_.answerYes = false;
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.questions.size(), 1u);
+    EXPECT_TRUE(log_.opened.empty());
+    ExpectIdle();
+}
+
+TEST_F(AttemptTest, ReplyWithoutLengthLeavesTheGaugeAtZero) {
+    video_.delivery = VideoService::Delivery::WithoutLength;
+    service_.AddVideo(video_);
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(form_.g1->Progress(), 0);
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)).size(), video_.size);
+}
+
+class AttemptFailures;
+
+struct FailedAttempt {
+    const char* name;
+    friend void PrintTo(const FailedAttempt& c, std::ostream* os) { *os << c.name; }
+    std::function<std::string(AttemptFailures&, VideoService&)> arrange;  // gives the link
+    std::vector<std::string> messages;
+};
+
+class AttemptFailures : public AttemptTest, public ::testing::WithParamInterface<FailedAttempt> {
+public:
+    std::string Watch(const std::string& id) const { return WatchUrl(id); }
+    VideoService::Video& Video() { return video_; }
+};
+
+TEST_P(AttemptFailures, ShowTheMessageAndReturnToIdle) {
+    WriteFile(dir_ + "keep.txt", "unrelated");
+    std::filesystem::create_directory(dir_ + "My Videos");
+    WriteFile(VideoPath(video_.id), "old video");
+    const std::string link = GetParam().arrange(*this, service_);
+    Attempt(link);
+    EXPECT_EQ(log_.messages, GetParam().messages);
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
+    EXPECT_FALSE(AnyDownFile());
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttemptFailures,
+    ::testing::Values(
+        FailedAttempt{"RefusedConnection", [](auto&, auto&) { return std::string("http://127.0.0.1:1/watch?v=x"); },
+                      {DownloadError}},
+        FailedAttempt{"PageNotFound", [](auto& t, auto&) { return t.Watch("unknown"); }, {DownloadError}},
+        FailedAttempt{"NoHttpWarnsThenFails", [](auto&, auto&) { return std::string("Funny cat video"); },
+                      {NoUrl, DownloadError}},
+        FailedAttempt{"PageWithoutPlayerArguments",
+                      [](auto& t, auto& s) {
+                          s.SetPage("/plain", "<html><body>nothing to play</body></html>");
+                          return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/plain";
+                      },
+                      {BadPage}},
+        FailedAttempt{"TransferNotFound",
+                      [](auto& t, auto& s) {
+                          // The page names a token the service does not accept.
+                          auto v = t.Video();
+                          v.t = "wrong";
+                          s.SetPage("/other", VideoService::WatchPage(v));
+                          return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/other";
+                      },
+                      {DownloadError}},
+        FailedAttempt{"TransferCutShort",
+                      [](auto& t, auto& s) {
+                          t.Video().delivery = VideoService::Delivery::DropMidBody;
+                          s.AddVideo(t.Video());
+                          return t.Watch(t.Video().id);
+                      },
+                      {DownloadError}},
+        FailedAttempt{"UnsafeVideoId",
+                      [](auto& t, auto& s) {
+                          auto v = t.Video();
+                          v.id = "../../keep.txt";
+                          s.SetPage("/evil", VideoService::WatchPage(v));
+                          return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/evil";
+                      },
+                      {BadPage}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AttemptTest, UnsafeVideoIdWritesNothingOutsideTheFolder) {
+    WriteFile(dir_ + "keep.txt", "unrelated");
+    auto v = video_;
+    v.id = "../keep";
+    service_.SetPage("/evil", VideoService::WatchPage(v));
+    Attempt(service_.BaseUrl() + "/evil");
+    EXPECT_EQ(ReadFile(dir_ + "keep.txt"), "unrelated");
+    EXPECT_FALSE(FileExists(dir_ + "keep.flv"));
+    EXPECT_FALSE(FileExists(dir_ + "keep.flv.down"));
+    EXPECT_EQ(log_.messages, std::vector<std::string>{BadPage});
+}
+
+TEST_F(AttemptTest, MissingTokensStillStartTheTransfer) {
+    service_.SetPage("/bare", "<script>var swfArgs = {\"video_id\": \"" + video_.id + "\", \"l\": 212, \"x\": 0};</script>");
+    Attempt(service_.BaseUrl() + "/bare");
+    bool sawBareAddress = false;
+    for (const auto& r : service_.Requests())
+        if (r.target == "http://www.youtube.com/get_video?video_id=" + video_.id + "&l=212&t=&s=") sawBareAddress = true;
+    EXPECT_TRUE(sawBareAddress);
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+}
+
+TEST_F(AttemptTest, PageFetchBlocksTheButtonOnlyWhileItRuns) {
+    // The page fetch fails; afterwards the search button is usable again.
+    Attempt("http://127.0.0.1:1/");
+    EXPECT_TRUE(form_.btn1->isEnabled());
+}
+
+TEST_F(AttemptTest, UnwritableCurrentFolderReportsAndReturnsToIdle) {
+    QTemporaryDir other;
+    const std::string blocked = other.path().toStdString() + "/youtube.0";
+    std::filesystem::create_directory(blocked);  // a folder where the page file would go
+    ScopedCurrentDirectory cwd(other.path().toStdString());
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+    ExpectIdle();
+}
+
+TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    std::filesystem::create_directory(dir_ + "My Videos");
+    WriteFile(VideoPath(video_.id), "old video");
+    DroppedUrl = WatchUrl(video_.id);
+    form_.Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(form_.pnl1->isVisible() || !form_.pnl1->isHidden());
+    ASSERT_TRUE(WaitUntil([this] { return form_.g1->Progress() > 0; }));
+    form_.Button1Click();
+    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(log_.messages.empty());
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
+    EXPECT_FALSE(AnyDownFile());
+    ExpectIdle();
+}
+
+TEST_F(AttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    DialogLog otherLog;
+    QPointer<TGetPage> worker;
+    {
+        TForm1 doomed;
+        doomed.SetDialogs(std::make_unique<RecordingDialogs>(otherLog));
+        doomed.SetExecutableDirectory(dir_);
+        doomed.SetTransferReadTimeout(500);
+        DroppedUrl = WatchUrl(video_.id);
+        doomed.Perform(WM_START_DOWNLOAD);
+        worker = doomed.Worker;
+        ASSERT_TRUE(WaitUntil([&] { return doomed.g1->Progress() > 0; }));
+    }
+    // The worker times out on the stalled server and posts to a window that is gone.
+    ASSERT_TRUE(WaitUntil([&] { return worker.isNull(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(otherLog.messages.empty());
+    EXPECT_FALSE(AnyDownFile());
+}
+
+}  // namespace

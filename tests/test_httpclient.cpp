@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "httpclient.h"
+#include "support/testing.h"
+#include "support/videoservice.h"
+
+namespace {
+
+class StringStream : public OutputStream {
+public:
+    void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
+    std::string bytes;
+};
+
+class FailingStream : public OutputStream {
+public:
+    void Write(const char*, std::size_t) override { throw std::runtime_error("disk full"); }
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    HttpClientTest() : proxy_(std::nullopt) {
+        video_.id = "abc";
+        video_.size = 300 * 1024;
+        service_.AddVideo(video_);
+    }
+    std::string Url(const std::string& path) const { return service_.BaseUrl() + path; }
+
+    ScopedProxy proxy_;
+    VideoService service_;
+    VideoService::Video video_;
+    HttpClient client_;
+};
+
+TEST_F(HttpClientTest, FollowsRedirectsAndReportsWork) {
+    client_.HandleRedirects = true;
+    std::int64_t announced = -2, last = 0;
+    int beginCalls = 0;
+    client_.OnWorkBegin = [&](std::int64_t n) {
+        announced = n;
+        ++beginCalls;
+    };
+    client_.OnWork = [&](std::int64_t n) {
+        EXPECT_GE(n, last);
+        last = n;
+    };
+    StringStream out;
+    client_.Get(Url("/get_video?video_id=abc&l=212&t=" + video_.t + "&s=" + video_.sk), out);
+    EXPECT_EQ(out.bytes, VideoService::SyntheticBytes(video_.size));
+    EXPECT_EQ(beginCalls, 1);
+    EXPECT_EQ(announced, static_cast<std::int64_t>(video_.size));
+    EXPECT_EQ(last, static_cast<std::int64_t>(video_.size));
+}
+
+TEST_F(HttpClientTest, SendsTheConfiguredHeaders) {
+    client_.Request.UserAgent = "Agent/1.0";
+    client_.Request.Accept = "text/html, */*";
+    service_.SetPage("/page", "hello");
+    StringStream out;
+    client_.Get(Url("/page"), out);
+    EXPECT_EQ(out.bytes, "hello");
+    ASSERT_FALSE(service_.Requests().empty());
+    EXPECT_EQ(service_.Requests().back().userAgent, "Agent/1.0");
+}
+
+TEST_F(HttpClientTest, BodyWithoutLengthAnnouncesUnknownSize) {
+    video_.delivery = VideoService::Delivery::WithoutLength;
+    service_.AddVideo(video_);
+    std::int64_t announced = 0;
+    client_.OnWorkBegin = [&](std::int64_t n) { announced = n; };
+    StringStream out;
+    client_.Get(Url("/videos/abc.flv"), out);
+    EXPECT_EQ(out.bytes.size(), video_.size);
+    EXPECT_EQ(announced, -1);
+}
+
+struct FailureCase {
+    const char* name;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(VideoService&, VideoService::Video&)> arrange;
+    std::string path;
+};
+
+class HttpClientFailures : public HttpClientTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HttpClientFailures, ThrowsHttpError) {
+    GetParam().arrange(service_, video_);
+    client_.HandleRedirects = true;
+    client_.ReadTimeout = 500;
+    StringStream out;
+    EXPECT_THROW(client_.Get(Url(GetParam().path), out), HttpError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpClientFailures,
+    ::testing::Values(
+        FailureCase{"NotFound", [](auto&, auto&) {}, "/nothing-here"},
+        FailureCase{"ServerError", [](auto& s, auto&) { s.SetStatus("/boom", 500); }, "/boom"},
+        FailureCase{"CutShort",
+                    [](auto& s, auto& v) {
+                        v.delivery = VideoService::Delivery::DropMidBody;
+                        s.AddVideo(v);
+                    },
+                    "/videos/abc.flv"},
+        FailureCase{"Stall",
+                    [](auto& s, auto& v) {
+                        v.delivery = VideoService::Delivery::Stall;
+                        s.AddVideo(v);
+                    },
+                    "/videos/abc.flv"},
+        FailureCase{"RedirectLoop",
+                    [](auto& s, auto&) {
+                        s.SetRedirect("/a", "/b");
+                        s.SetRedirect("/b", "/a");
+                    },
+                    "/a"},
+        FailureCase{"RedirectToFile",
+                    [](auto& s, auto&) { s.SetRedirect("/r", "file:///etc/passwd"); }, "/r"},
+        FailureCase{"BlankInAddress", [](auto&, auto&) {}, "/a b"},
+        FailureCase{"ControlCharacterInAddress", [](auto&, auto&) {}, "/a\r\nX-Evil: 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, RefusedConnectionAndForeignSchemesThrow) {
+    StringStream out;
+    EXPECT_THROW(client_.Get("http://127.0.0.1:1/", out), HttpError);
+    EXPECT_THROW(client_.Get("file:///etc/passwd", out), HttpError);
+    EXPECT_TRUE(out.bytes.empty());
+}
+
+TEST_F(HttpClientTest, FailedWriteThrows) {
+    FailingStream out;
+    EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);
+}
+
+TEST_F(HttpClientTest, DisconnectFromAnotherThreadEndsTheTransfer) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    StringStream out;
+    std::thread stopper([this] {
+        while (!client_.Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        client_.Disconnect();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(client_.Connected());
+}
+
+TEST_F(HttpClientTest, DisconnectBeforeGetEndsThatGetOnly) {
+    service_.SetPage("/page", "hello");
+    StringStream out;
+    client_.Disconnect();
+    EXPECT_THROW(client_.Get(Url("/page"), out), HttpError);
+    client_.Get(Url("/page"), out);
+    EXPECT_EQ(out.bytes, "hello");
+}
+
+TEST_F(HttpClientTest, UsesTheGivenProxyAndNeverTheEnvironment) {
+    // The environment names a dead proxy; the client must ignore it.
+    ScopedEnvironment dead("http_proxy", "http://127.0.0.1:1");
+    service_.SetPage("/page", "via proxy");
+    client_.ProxyParams.ProxyServer = "127.0.0.1";
+    client_.ProxyParams.ProxyPort = service_.Port();
+    StringStream out;
+    client_.Get("http://www.youtube.com/page", out);
+    EXPECT_EQ(out.bytes, "via proxy");
+    EXPECT_EQ(service_.Requests().back().target, "http://www.youtube.com/page");
+
+    HttpClient direct;
+    StringStream again;
+    direct.Get(Url("/page"), again);
+    EXPECT_EQ(again.bytes, "via proxy");
+}
+
+}  // namespace

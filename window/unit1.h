@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "dialogs.h"
+#include "getpage.h"
+#include "httpclient.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class TGauge;
+class TWebBrowser;
+
+// The publisher's site; a reserved example domain until the publisher has a real one.
+constexpr const char* PublisherHost = "www.mossgrab.example";
+constexpr const char* PublisherDomain = "mossgrab.example";
+
+// The main window: the embedded browser, the keyword box, the drop picture, the progress
+// panel, and the window's side of a download attempt. Control names follow the designer's.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Sends a window message: it is handled before Perform returns.
+    void Perform(unsigned message);
+
+    void StartDownload();
+    void WMStartDownload() { StartDownload(); }
+    void WMDownloadDone();
+    void WMDownloadFailed();
+    void Button1Click();
+
+    void FormShow();
+    void btn1Click();
+    void edt1Click();
+    void edt1KeyDown(int key);
+    void Label1Click();
+
+    // The dialogs and shell seam; tests install a recorder.
+    UserDialogs& Dialogs() { return *dialogs_; }
+    void SetDialogs(std::unique_ptr<UserDialogs> dialogs) { dialogs_ = std::move(dialogs); }
+
+    // The folder the videos folder is made in, with its trailing separator. The executable's
+    // folder by default; tests point it into their temporary folder.
+    const std::string& ExecutableDirectory() const { return exeDir_; }
+    void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
+    // The worker's read time-out in milliseconds, shortened by tests that stall a server.
+    void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
+
+    // Controls, as the designer named them.
+    TWebBrowser* wb1 = nullptr;
+    QFrame* pnl2 = nullptr;
+    QLabel* lbl1 = nullptr;
+    QToolButton* btn1 = nullptr;
+    QLabel* lbl4 = nullptr;
+    QLabel* Label1 = nullptr;
+    QFrame* pnl1 = nullptr;
+    TGauge* g1 = nullptr;
+    QLabel* lbl2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLineEdit* edt1 = nullptr;
+    QFrame* pnl3 = nullptr;
+    QLabel* img1 = nullptr;
+    // The page-fetch client.
+    std::unique_ptr<HttpClient> idhtp1;
+
+    QPointer<TGetPage> Worker;  // the latest attempt's worker; it deletes itself
+    std::string SavePath;
+
+    // The area inside the frame that holds every control (826 x 592 at design size).
+    QWidget* ClientArea() const { return client_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormCreate();
+    void FormDestroy();
+    void BackToIdle();
+    std::string VideosFolder() const;
+
+    QWidget* client_ = nullptr;
+    QVBoxLayout* frameLayout_ = nullptr;
+    std::unique_ptr<UserDialogs> dialogs_;
+    std::string exeDir_;
+    int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+};

@@ -5,7 +5,7 @@
 // Everything the window says to the user or hands to the desktop goes through here, so a
 // test can install a recorder that captures the texts and answers the questions.
 class UserDialogs {
-public:
+  public:
     virtual ~UserDialogs() = default;
     // A box with the text and OK, captioned with the application title.
     virtual void ShowMessage(const std::string& text);

@@ -4,24 +4,30 @@
 #include <cstring>
 #include <stdexcept>
 
-TFileStream::TFileStream(const std::string& path) : file_(std::fopen(path.c_str(), "wb")), path_(path) {
-    if (!file_) throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
+TFileStream::TFileStream(const std::string& path)
+    : file_(std::fopen(path.c_str(), "wb")), path_(path) {
+    if (!file_)
+        throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 TFileStream::~TFileStream() {
-    if (file_) std::fclose(file_);
+    if (file_)
+        std::fclose(file_);
 }
 
 void TFileStream::Write(const char* data, std::size_t size) {
-    if (!file_) throw std::runtime_error("write to a closed file " + path_);
+    if (!file_)
+        throw std::runtime_error("write to a closed file " + path_);
     if (std::fwrite(data, 1, size, file_) != size)
         throw std::runtime_error("cannot write " + path_ + ": " + std::strerror(errno));
 }
 
 void TFileStream::Close() {
-    if (!file_) return;
+    if (!file_)
+        return;
     const int result = std::fclose(file_);
     file_ = nullptr;
-    if (result != 0) throw std::runtime_error("cannot close " + path_ + ": " + std::strerror(errno));
+    if (result != 0)
+        throw std::runtime_error("cannot close " + path_ + ": " + std::strerror(errno));
 }

@@ -9,7 +9,7 @@
 // Writes go straight to the file without a buffer of ours: the HTTP client already hands
 // over large blocks.
 class TFileStream : public OutputStream {
-public:
+  public:
     // Throws std::runtime_error when the file cannot be created.
     explicit TFileStream(const std::string& path);
     ~TFileStream() override;
@@ -20,7 +20,7 @@ public:
     // Throws when the last bytes cannot be written out.
     void Close();
 
-private:
+  private:
     std::FILE* file_;
     std::string path_;
 };

@@ -8,7 +8,8 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
 
 void TGauge::SetProgress(int value) {
     value = std::clamp(value, 0, 100);
-    if (value == progress_) return;
+    if (value == progress_)
+        return;
     progress_ = value;
     update();
 }

@@ -13,13 +13,18 @@ using Clock = std::chrono::steady_clock;
 // of callbacks and write calls low on fast links.
 constexpr long ReceiveBufferSize = 512 * 1024;
 
+struct EasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 bool HasUnsafeUrlCharacter(const std::string& url) {
     for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f) return true;
+        if (c <= 0x20 || c == 0x7f)
+            return true;
     }
     return false;
 }
@@ -28,6 +33,7 @@ bool HasUnsafeUrlCharacter(const std::string& url) {
 
 struct HttpClient::Transfer {
     HttpClient* client;
+    CURL* curl;
     OutputStream* stream;
     Clock::time_point lastActivity;
     std::int64_t received = 0;
@@ -40,23 +46,28 @@ struct HttpClient::Transfer {
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
-HttpClient::HttpClient() : curl_(curl_easy_init()) {
-    if (!curl_) throw HttpError("cannot create an HTTP session");
+HttpClient::HttpClient() : cookies_(curl_share_init()) {
+    if (!cookies_)
+        throw HttpError("cannot create an HTTP session");
+    curl_share_setopt(static_cast<CURLSH*>(cookies_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
-HttpClient::~HttpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
+HttpClient::~HttpClient() {
+    curl_share_cleanup(static_cast<CURLSH*>(cookies_));
+}
 
-std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size_t count,
+                                         void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (t->client->disconnectRequested_.load(std::memory_order_relaxed)) return 0;
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed))
+        return 0;
     t->lastActivity = Clock::now();
     if (!t->announced) {
         t->announced = true;
         if (t->client->OnWorkBegin) {
             curl_off_t length = -1;
-            curl_easy_getinfo(static_cast<CURL*>(t->client->curl_),
-                              CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             t->client->OnWorkBegin(length);
         }
     }
@@ -68,14 +79,15 @@ std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size
         return 0;
     }
     t->received += static_cast<std::int64_t>(bytes);
-    if (t->client->OnWork) t->client->OnWork(t->received);
+    if (t->client->OnWork)
+        t->client->OnWork(t->received);
     return bytes;
 }
 
-int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t,
-                                     curl_off_t) {
+int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->client->disconnectRequested_.load(std::memory_order_relaxed)) return 1;
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed))
+        return 1;
     const int limit = t->client->ReadTimeout;
     if (limit > 0 && Clock::now() - t->lastActivity > std::chrono::milliseconds(limit)) {
         t->timedOut = true;
@@ -85,23 +97,29 @@ int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_of
 }
 
 void HttpClient::Get(const std::string& url, OutputStream& stream) {
-    if (HasUnsafeUrlCharacter(url)) throw HttpError("the address contains blanks or control characters");
+    if (HasUnsafeUrlCharacter(url))
+        throw HttpError("the address contains blanks or control characters");
 
-    CURL* curl = static_cast<CURL*>(curl_);
-    // Every Get starts from the same settings; only the cookie engine carries over.
-    curl_easy_reset(curl);
+    // A fresh handle per Get; only the cookies carry over, through the share.
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle)
+        throw HttpError("cannot create an HTTP session");
+    CURL* curl = handle.get();
 
-    Transfer transfer{this, &stream, Clock::now(), 0, false, false, {}, false};
+    Transfer transfer{this, curl, &stream, Clock::now(), 0, false, false, {}, false};
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto addHeader = [&headers](const std::string& line) {
         curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-        if (!grown) throw HttpError("out of memory");
+        if (!grown)
+            throw HttpError("out of memory");
         headers.release();
         headers.reset(grown);
     };
-    if (!Request.Accept.empty()) addHeader("Accept: " + Request.Accept);
-    if (!Request.ContentType.empty()) addHeader("Content-Type: " + Request.ContentType);
+    if (!Request.Accept.empty())
+        addHeader("Accept: " + Request.Accept);
+    if (!Request.ContentType.empty())
+        addHeader("Content-Type: " + Request.ContentType);
     if (Request.ContentLength >= 0)
         addHeader("Content-Length: " + std::to_string(Request.ContentLength));
 
@@ -114,8 +132,10 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    if (AllowCookies) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    if (headers)
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    if (AllowCookies)
+        curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(cookies_));
     if (ConnectTimeout > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     // An explicit proxy or none at all: libcurl must not pick one up from the environment.
@@ -138,9 +158,12 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     const bool disconnected = disconnectRequested_.exchange(false);
 
     if (result != CURLE_OK) {
-        if (transfer.writeFailed) throw HttpError("cannot store the reply: " + transfer.writeError);
-        if (transfer.timedOut) throw HttpError("read timed out");
-        if (disconnected) throw HttpError("disconnected");
+        if (transfer.writeFailed)
+            throw HttpError("cannot store the reply: " + transfer.writeError);
+        if (transfer.timedOut)
+            throw HttpError("read timed out");
+        if (disconnected)
+            throw HttpError("disconnected");
         if (result == CURLE_HTTP_RETURNED_ERROR) {
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -150,5 +173,6 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) throw HttpError("HTTP status " + std::to_string(status));
+    if (status < 200 || status > 299)
+        throw HttpError("HTTP status " + std::to_string(status));
 }

@@ -11,21 +11,21 @@
 // the same try/catch shape whatever went wrong.
 
 class HttpError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Destination of a Get. Write throws when the bytes cannot be stored.
 class OutputStream {
-public:
+  public:
     virtual ~OutputStream() = default;
     virtual void Write(const char* data, std::size_t size) = 0;
 };
 
 struct HttpRequestSettings {
     std::string UserAgent;
-    std::string Accept;       // empty: no Accept header of our own
-    std::string ContentType;  // empty: no Content-Type header
+    std::string Accept;               // empty: no Accept header of our own
+    std::string ContentType;          // empty: no Content-Type header
     std::int64_t ContentLength = -1;  // -1: not sent
 };
 
@@ -36,7 +36,7 @@ struct HttpProxySettings {
 };
 
 class HttpClient {
-public:
+  public:
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -67,10 +67,10 @@ public:
     bool Connected() const { return connected_.load(); }
     void Disconnect() { disconnectRequested_.store(true); }
 
-private:
+  private:
     struct Transfer;  // the state of one Get, seen by the libcurl callbacks
 
-    void* curl_ = nullptr;  // CURL*, kept for the cookie engine across Gets of one client
+    void* cookies_ = nullptr;  // CURLSH*: the cookies every Get of this client shares
     std::atomic<bool> connected_{false};
     std::atomic<bool> disconnectRequested_{false};
 };

@@ -13,20 +13,25 @@ namespace {
 
 std::string HostAndPort(std::string value) {
     const auto scheme = value.find("://");
-    if (scheme != std::string::npos) value.erase(0, scheme + 3);
+    if (scheme != std::string::npos)
+        value.erase(0, scheme + 3);
     const auto slash = value.find('/');
-    if (slash != std::string::npos) value.erase(slash);
+    if (slash != std::string::npos)
+        value.erase(slash);
     const auto at = value.rfind('@');
-    if (at != std::string::npos) value.erase(0, at + 1);
+    if (at != std::string::npos)
+        value.erase(0, at + 1);
     return value;
 }
 
 std::string Variable(const EnvironmentLookup& lookup, const std::string& lowerName) {
     std::string upperName;
-    for (char c : lowerName) upperName += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (char c : lowerName)
+        upperName += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (const std::string& name : {lowerName, upperName}) {
         const char* value = lookup(name.c_str());
-        if (value && *value) return HostAndPort(value);
+        if (value && *value)
+            return HostAndPort(value);
     }
     return {};
 }
@@ -44,8 +49,10 @@ std::string RenderProxyEnvironment(const EnvironmentLookup& lookup) {
         } else {
             anyScheme = true;
         }
-        if (entry.empty()) continue;
-        if (!list.empty()) list += ';';
+        if (entry.empty())
+            continue;
+        if (!list.empty())
+            list += ';';
         list += std::string(scheme) + "=" + entry;
     }
     // Only all_proxy set: one proxy for every protocol, which the list form writes bare.
@@ -58,7 +65,8 @@ bool QueryInternetProxy(InternetProxyInfo& info) {
     constexpr DWORD BufferSize = 4096;
     auto buffer = std::make_unique<unsigned char[]>(BufferSize);
     DWORD size = BufferSize;
-    if (!InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.get(), &size)) return false;
+    if (!InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.get(), &size))
+        return false;
     const auto* record = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.get());
     info.AccessType = record->dwAccessType;
     info.ProxyList = record->lpszProxy ? reinterpret_cast<const char*>(record->lpszProxy) : "";

@@ -6,12 +6,12 @@
 // The embedded browser. Navigate takes the address as UTF-16 text and hands it to the
 // engine as it stands; the last address asked for is kept for anyone who needs to know.
 class TWebBrowser : public QWebEngineView {
-public:
+  public:
     explicit TWebBrowser(QWidget* parent = nullptr) : QWebEngineView(parent) {}
 
     void Navigate(const QString& address);
     const QString& LastNavigated() const { return lastNavigated_; }
 
-private:
+  private:
     QString lastNavigated_;
 };

@@ -43,7 +43,8 @@ void TGetPage::Execute() {
 
 void TGetPage::Download() {
     Success = false;
-    if (StopPressed.load()) return;
+    if (StopPressed.load())
+        return;
     Success = true;
 
     const std::string tempFile = FSaveFile + ".down";
@@ -62,7 +63,8 @@ void TGetPage::Download() {
             HTTP = client.get();
         }
         // A Stop that came before HTTP was set found no client to disconnect.
-        if (StopPressed.load()) client->Disconnect();
+        if (StopPressed.load())
+            client->Disconnect();
         try {
             std::string host;
             int port = 0;
@@ -98,30 +100,37 @@ void TGetPage::Download() {
         // A rename replaces the old video in one step: it is either the old file or the
         // complete new one, never a half-copied mix.
         std::filesystem::rename(tempFile, FSaveFile, error);
-        if (error) Success = false;
+        if (error)
+            Success = false;
     }
     std::filesystem::remove(tempFile, error);
 }
 
 void TGetPage::DisconnectClient() {
     std::lock_guard lock(httpLock_);
-    if (HTTP) HTTP->Disconnect();
+    if (HTTP)
+        HTTP->Disconnect();
 }
 
-void TGetPage::DoWorkBegin(std::int64_t expected) { WorkMax = expected; }
+void TGetPage::DoWorkBegin(std::int64_t expected) {
+    WorkMax = expected;
+}
 
 void TGetPage::DoWork(std::int64_t count) {
-    if (WorkMax <= 0) return;
+    if (WorkMax <= 0)
+        return;
     int percent = static_cast<int>(count * 100 / WorkMax);
     percent = percent < 0 ? 0 : (percent > 100 ? 100 : percent);
-    if (percent == lastPercent_) return;
+    if (percent == lastPercent_)
+        return;
     lastPercent_ = percent;
     Q_EMIT ProgressChanged(percent);
 }
 
 std::string TGetPage::GetProxy() {
     InternetProxyInfo info;
-    if (!QueryInternetProxy(info) || info.AccessType != INTERNET_OPEN_TYPE_PROXY) return {};
+    if (!QueryInternetProxy(info) || info.AccessType != INTERNET_OPEN_TYPE_PROXY)
+        return {};
     return info.ProxyList;
 }
 

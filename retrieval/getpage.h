@@ -14,7 +14,7 @@ class HttpClient;
 // deletes itself after its run; keep only a QPointer to it.
 class TGetPage : public QThread {
     Q_OBJECT
-public:
+  public:
     static constexpr int DefaultReadTimeout = 60000;
 
     explicit TGetPage(int readTimeout = DefaultReadTimeout);
@@ -37,14 +37,14 @@ public:
     std::string FURL;
     std::string FSaveFile;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // A window message for the main window (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED), exactly
     // once per run. Connect it queued: it is emitted on the worker's thread.
     void MessagePosted(unsigned message);
     // The gauge's new percentage, emitted only when it changes.
     void ProgressChanged(int percent);
 
-protected:
+  protected:
     void run() override { Execute(); }
     virtual void Execute();
 
@@ -54,8 +54,8 @@ protected:
     std::string GetProxy();
     void GetProxyFor(const std::string& scheme, std::string& host, int& port);
 
-private:
-    std::mutex httpLock_;       // guards HTTP against Stop on the UI thread
+  private:
+    std::mutex httpLock_;        // guards HTTP against Stop on the UI thread
     HttpClient* HTTP = nullptr;  // set only while a transfer is prepared or runs
     std::int64_t WorkMax = 0;
     int lastPercent_ = -1;

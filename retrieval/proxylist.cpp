@@ -5,10 +5,12 @@
 int StrToIntDef(const std::string& text, int defaultValue) {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+') ++begin;
+    if (begin != end && *begin == '+')
+        ++begin;
     int value = 0;
     const auto [last, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || last != end || begin == end) return defaultValue;
+    if (error != std::errc() || last != end || begin == end)
+        return defaultValue;
     return value;
 }
 
@@ -16,21 +18,24 @@ void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std
                     int& port) {
     host.clear();
     port = 0;
-    if (proxyList.empty()) return;
+    if (proxyList.empty())
+        return;
     std::string rest = proxyList;
     const std::string key = scheme + "=";
     const auto keyAt = rest.find(key);
     if (keyAt != std::string::npos) {
         rest.erase(0, keyAt + key.size());
         const auto semicolon = rest.find(';');
-        if (semicolon != std::string::npos) rest.erase(semicolon);
+        if (semicolon != std::string::npos)
+            rest.erase(semicolon);
     } else if (rest.find('=') != std::string::npos) {
         // A per-protocol list without an entry for this scheme: connect directly rather than
         // through a "host" cut out of another protocol's entry.
         return;
     }
     const auto colon = rest.find(':');
-    if (colon == std::string::npos) return;
+    if (colon == std::string::npos)
+        return;
     port = StrToIntDef(rest.substr(colon + 1), 0);
     host = rest.substr(0, colon);
 }

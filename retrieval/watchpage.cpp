@@ -9,10 +9,12 @@
 std::string GetBetween(std::string_view data, std::string_view startMarker,
                        std::string_view endMarker) {
     const auto start = data.find(startMarker);
-    if (start == std::string_view::npos) return {};
+    if (start == std::string_view::npos)
+        return {};
     const std::string_view rest = data.substr(start + startMarker.size());
     const auto end = rest.find(endMarker);
-    if (end == std::string_view::npos) return {};
+    if (end == std::string_view::npos)
+        return {};
     return std::string(rest.substr(0, end));
 }
 
@@ -33,7 +35,9 @@ std::string FormDownloadAddress(const PlayerArguments& args) {
            "&l=" + args.L + "&t=" + args.T + "&s=" + args.Sk;
 }
 
-std::string VideoFileName(const std::string& videoId) { return videoId + ".flv"; }
+std::string VideoFileName(const std::string& videoId) {
+    return videoId + ".flv";
+}
 
 namespace {
 
@@ -41,11 +45,14 @@ bool IsReservedDeviceName(std::string_view name) {
     // Windows treats these as devices whatever extension follows.
     const auto dot = name.find('.');
     std::string base(name.substr(0, dot));
-    while (!base.empty() && (base.back() == ' ')) base.pop_back();
-    for (char& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    while (!base.empty() && (base.back() == ' '))
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     static constexpr std::array<const char*, 4> plain = {"CON", "PRN", "AUX", "NUL"};
     for (const char* device : plain) {
-        if (base == device) return true;
+        if (base == device)
+            return true;
     }
     if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
         base[3] >= '1' && base[3] <= '9')
@@ -59,21 +66,26 @@ bool IsSafeVideoId(std::string_view videoId) {
     if (videoId.empty() || videoId == "." || videoId.find("..") != std::string_view::npos)
         return false;
     for (unsigned char c : videoId) {
-        if (c < 0x20 || c == 0x7f) return false;
-        if (std::strchr("<>:\"/\\|?*", c)) return false;
+        if (c < 0x20 || c == 0x7f)
+            return false;
+        if (std::strchr("<>:\"/\\|?*", c))
+            return false;
     }
     // Windows silently drops trailing dots and blanks, which would change the name.
-    if (videoId.back() == '.' || videoId.back() == ' ') return false;
+    if (videoId.back() == '.' || videoId.back() == ' ')
+        return false;
     return !IsReservedDeviceName(videoId);
 }
 
 std::string JoinPageLines(std::string_view bytes) {
     const auto zero = bytes.find('\0');
-    if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+    if (zero != std::string_view::npos)
+        bytes = bytes.substr(0, zero);
     std::string joined;
     joined.reserve(bytes.size());
     for (char c : bytes) {
-        if (c != '\r' && c != '\n') joined += c;
+        if (c != '\r' && c != '\n')
+            joined += c;
     }
     return joined;
 }
@@ -83,7 +95,8 @@ std::string ReadJoinedPageFile(const std::string& path) {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-    if (!file) throw std::runtime_error("cannot open " + path);
+    if (!file)
+        throw std::runtime_error("cannot open " + path);
     std::string joined;
     std::array<char, 64 * 1024> buffer;
     std::size_t got;
@@ -91,8 +104,10 @@ std::string ReadJoinedPageFile(const std::string& path) {
         const std::string_view chunk(buffer.data(), got);
         const bool stop = chunk.find('\0') != std::string_view::npos;
         joined += JoinPageLines(chunk);
-        if (stop) break;
+        if (stop)
+            break;
     }
-    if (std::ferror(file.get())) throw std::runtime_error("cannot read " + path);
+    if (std::ferror(file.get()))
+        throw std::runtime_error("cannot read " + path);
     return joined;
 }

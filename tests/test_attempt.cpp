@@ -23,7 +23,7 @@ const std::string NoUrl = "Please type URL correctly";
 // Whole download attempts through the window, against the loopback video service, with the
 // system proxy pointing at it as well.
 class AttemptTest : public ::testing::Test {
-protected:
+  protected:
     AttemptTest()
         : dir_(folder_.path().toStdString() + "/"),
           cwd_(folder_.path().toStdString()),
@@ -40,7 +40,9 @@ protected:
     }
 
     std::string VideoPath(const std::string& id) const { return dir_ + "My Videos/" + id + ".flv"; }
-    std::string WatchUrl(const std::string& id) const { return service_.BaseUrl() + "/watch?v=" + id; }
+    std::string WatchUrl(const std::string& id) const {
+        return service_.BaseUrl() + "/watch?v=" + id;
+    }
 
     // Drops a link the way the drop target does and waits for the attempt to end.
     void Attempt(const std::string& link) {
@@ -58,9 +60,11 @@ protected:
     }
 
     bool AnyDownFile() const {
-        if (!std::filesystem::exists(dir_ + "My Videos")) return false;
+        if (!std::filesystem::exists(dir_ + "My Videos"))
+            return false;
         for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos"))
-            if (entry.path().extension() == ".down") return true;
+            if (entry.path().extension() == ".down")
+                return true;
         return false;
     }
 
@@ -84,7 +88,8 @@ TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
     EXPECT_EQ(form_.SavePath, VideoPath(video_.id));
     EXPECT_TRUE(log_.messages.empty());
     ASSERT_EQ(log_.questions.size(), 1u);
-    EXPECT_EQ(log_.questions[0].first, "Download finished. The video is saved as " + VideoPath(video_.id) +
+    EXPECT_EQ(log_.questions[0].first, "Download finished. The video is saved as " +
+                                           VideoPath(video_.id) +
                                            ". Do you want to open the folder to view the video?");
     EXPECT_EQ(log_.questions[0].second, "Congratulation");
     EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
@@ -94,8 +99,8 @@ TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
     // The transfer went to the video service's host through the system proxy.
     bool sawGetVideo = false;
     for (const auto& r : service_.Requests()) {
-        if (r.target.starts_with("http://www.youtube.com/get_video?video_id=" + video_.id + "&l=" + video_.l +
-                                 "&t=" + video_.t + "&s=" + video_.sk)) {
+        if (r.target.starts_with("http://www.youtube.com/get_video?video_id=" + video_.id +
+                                 "&l=" + video_.l + "&t=" + video_.t + "&s=" + video_.sk)) {
             sawGetVideo = true;
             EXPECT_EQ(r.userAgent, "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)");
         }
@@ -129,7 +134,7 @@ struct FailedAttempt {
 };
 
 class AttemptFailures : public AttemptTest, public ::testing::WithParamInterface<FailedAttempt> {
-public:
+  public:
     std::string Watch(const std::string& id) const { return WatchUrl(id); }
     VideoService::Video& Video() { return video_; }
 };
@@ -150,10 +155,13 @@ TEST_P(AttemptFailures, ShowTheMessageAndReturnToIdle) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttemptFailures,
     ::testing::Values(
-        FailedAttempt{"RefusedConnection", [](auto&, auto&) { return std::string("http://127.0.0.1:1/watch?v=x"); },
+        FailedAttempt{"RefusedConnection",
+                      [](auto&, auto&) { return std::string("http://127.0.0.1:1/watch?v=x"); },
                       {DownloadError}},
-        FailedAttempt{"PageNotFound", [](auto& t, auto&) { return t.Watch("unknown"); }, {DownloadError}},
-        FailedAttempt{"NoHttpWarnsThenFails", [](auto&, auto&) { return std::string("Funny cat video"); },
+        FailedAttempt{
+            "PageNotFound", [](auto& t, auto&) { return t.Watch("unknown"); }, {DownloadError}},
+        FailedAttempt{"NoHttpWarnsThenFails",
+                      [](auto&, auto&) { return std::string("Funny cat video"); },
                       {NoUrl, DownloadError}},
         FailedAttempt{"PageWithoutPlayerArguments",
                       [](auto& t, auto& s) {
@@ -200,11 +208,13 @@ TEST_F(AttemptTest, UnsafeVideoIdWritesNothingOutsideTheFolder) {
 }
 
 TEST_F(AttemptTest, MissingTokensStillStartTheTransfer) {
-    service_.SetPage("/bare", "<script>var swfArgs = {\"video_id\": \"" + video_.id + "\", \"l\": 212, \"x\": 0};</script>");
+    service_.SetPage("/bare", "<script>var swfArgs = {\"video_id\": \"" + video_.id +
+                                  "\", \"l\": 212, \"x\": 0};</script>");
     Attempt(service_.BaseUrl() + "/bare");
     bool sawBareAddress = false;
     for (const auto& r : service_.Requests())
-        if (r.target == "http://www.youtube.com/get_video?video_id=" + video_.id + "&l=212&t=&s=") sawBareAddress = true;
+        if (r.target == "http://www.youtube.com/get_video?video_id=" + video_.id + "&l=212&t=&s=")
+            sawBareAddress = true;
     EXPECT_TRUE(sawBareAddress);
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
 }
@@ -235,7 +245,8 @@ TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     ASSERT_TRUE(form_.pnl1->isVisible() || !form_.pnl1->isHidden());
     ASSERT_TRUE(WaitUntil([this] { return form_.g1->Progress() > 0; }));
     form_.Button1Click();
-    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
+                          std::chrono::seconds(10)));
     EXPECT_TRUE(log_.messages.empty());
     EXPECT_TRUE(log_.questions.empty());
     EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");

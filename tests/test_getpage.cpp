@@ -23,7 +23,7 @@ struct Outcome {
 };
 
 class GetPageTest : public ::testing::Test {
-protected:
+  protected:
     GetPageTest() : proxy_(service_.BaseUrl()) {
         StopPressed = false;
         video_.id = "vid00000001";
@@ -47,10 +47,12 @@ protected:
         auto* worker = new TGetPage(readTimeout);
         worker->URL = Address();
         worker->SaveFile = target_;
-        QObject::connect(worker, &TGetPage::MessagePosted, &receiver_,
-                         [this](unsigned m) { outcome_.messages.push_back(m); }, Qt::QueuedConnection);
-        QObject::connect(worker, &TGetPage::ProgressChanged, &receiver_,
-                         [this](int p) { outcome_.progress.push_back(p); }, Qt::QueuedConnection);
+        QObject::connect(
+            worker, &TGetPage::MessagePosted, &receiver_,
+            [this](unsigned m) { outcome_.messages.push_back(m); }, Qt::QueuedConnection);
+        QObject::connect(
+            worker, &TGetPage::ProgressChanged, &receiver_,
+            [this](int p) { outcome_.progress.push_back(p); }, Qt::QueuedConnection);
         worker->Resume();
         return worker;
     }
@@ -125,9 +127,11 @@ class GetPageFailures : public GetPageTest, public ::testing::WithParamInterface
 
 TEST_P(GetPageFailures, PostFailedAndKeepTheOldFile) {
     video_.delivery = GetParam().delivery;
-    if (GetParam().wrongToken) video_.sk = "another";
+    if (GetParam().wrongToken)
+        video_.sk = "another";
     service_.AddVideo(video_);
-    if (GetParam().wrongToken) video_.sk = "tgQ3eXH4O1k7nC2sR0mWdA";
+    if (GetParam().wrongToken)
+        video_.sk = "tgQ3eXH4O1k7nC2sR0mWdA";
     WriteFile(target_, "old video");
     RunToEnd(/*readTimeout=*/700);
     EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_FAILED});
@@ -195,12 +199,14 @@ TEST_F(GetPageTest, StopAtRandomMomentsIsAlwaysSafe) {
         outcome_ = {};
         WriteFile(target_, "old video");
         QPointer<TGetPage> worker = Start();
-        const auto stopAt = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(random));
+        const auto stopAt =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(random));
         while (std::chrono::steady_clock::now() < stopAt) {
         }
         // What the Stop button does: the flag, then the worker's client if it is still alive.
         StopPressed = true;
-        if (worker) worker->DisconnectClient();
+        if (worker)
+            worker->DisconnectClient();
         ASSERT_TRUE(WaitUntil([&] { return worker.isNull() && !outcome_.messages.empty(); }))
             << "round " << round;
         ASSERT_EQ(outcome_.messages.size(), 1u) << "round " << round;

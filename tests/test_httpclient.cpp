@@ -10,18 +10,18 @@
 namespace {
 
 class StringStream : public OutputStream {
-public:
+  public:
     void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
     std::string bytes;
 };
 
 class FailingStream : public OutputStream {
-public:
+  public:
     void Write(const char*, std::size_t) override { throw std::runtime_error("disk full"); }
 };
 
 class HttpClientTest : public ::testing::Test {
-protected:
+  protected:
     HttpClientTest() : proxy_(std::nullopt) {
         video_.id = "abc";
         video_.size = 300 * 1024;
@@ -84,7 +84,8 @@ struct FailureCase {
     std::string path;
 };
 
-class HttpClientFailures : public HttpClientTest, public ::testing::WithParamInterface<FailureCase> {};
+class HttpClientFailures : public HttpClientTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(HttpClientFailures, ThrowsHttpError) {
     GetParam().arrange(service_, video_);
@@ -140,7 +141,8 @@ TEST_F(HttpClientTest, DisconnectFromAnotherThreadEndsTheTransfer) {
     service_.AddVideo(video_);
     StringStream out;
     std::thread stopper([this] {
-        while (!client_.Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!client_.Connected())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         client_.Disconnect();
     });

@@ -30,8 +30,7 @@ TEST_P(ProxyForSchemeTable, PicksTheHttpProxy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProxyForSchemeTable,
-    ::testing::Values(ProxyCase{"Empty", "", "", 0},
-                      ProxyCase{"OneForAll", "px:80", "px", 80},
+    ::testing::Values(ProxyCase{"Empty", "", "", 0}, ProxyCase{"OneForAll", "px:80", "px", 80},
                       ProxyCase{"PerProtocolHttpFirst", "http=px:80;ftp=fx:21", "px", 80},
                       ProxyCase{"PerProtocolHttpLater", "ftp=fx:21;http=px:8080", "px", 8080},
                       ProxyCase{"HttpsBeforeHttp", "https=sx:443;http=px:80", "px", 80},
@@ -75,16 +74,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProxyEnvironmentTable,
     ::testing::Values(
         EnvironmentCase{"Nothing", {}, ""},
-        EnvironmentCase{"HttpWithScheme", {{"http_proxy", "http://127.0.0.1:3128/"}}, "http=127.0.0.1:3128"},
+        EnvironmentCase{
+            "HttpWithScheme", {{"http_proxy", "http://127.0.0.1:3128/"}}, "http=127.0.0.1:3128"},
         EnvironmentCase{"UpperCase", {{"HTTP_PROXY", "px:80"}}, "http=px:80"},
-        EnvironmentCase{"LowerCaseWins", {{"http_proxy", "lo:1"}, {"HTTP_PROXY", "up:2"}}, "http=lo:1"},
+        EnvironmentCase{
+            "LowerCaseWins", {{"http_proxy", "lo:1"}, {"HTTP_PROXY", "up:2"}}, "http=lo:1"},
         EnvironmentCase{"SeveralSchemes",
                         {{"http_proxy", "h:1"}, {"https_proxy", "s:2"}, {"ftp_proxy", "f:3"}},
                         "http=h:1;https=s:2;ftp=f:3"},
         EnvironmentCase{"OnlyAll", {{"all_proxy", "http://px:80"}}, "px:80"},
-        EnvironmentCase{"AllFillsTheGaps", {{"https_proxy", "s:2"}, {"all_proxy", "a:9"}},
+        EnvironmentCase{"AllFillsTheGaps",
+                        {{"https_proxy", "s:2"}, {"all_proxy", "a:9"}},
                         "http=a:9;https=s:2;ftp=a:9"},
-        EnvironmentCase{"CredentialsAndPathDropped", {{"http_proxy", "http://u:p@px:80/x"}}, "http=px:80"},
+        EnvironmentCase{
+            "CredentialsAndPathDropped", {{"http_proxy", "http://u:p@px:80/x"}}, "http=px:80"},
         EnvironmentCase{"EmptyValueIgnored", {{"http_proxy", ""}}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -58,21 +58,24 @@ TEST_P(ScanTable, TakesTheFieldsAndFormsTheAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanTable,
     ::testing::Values(
-        ScanCase{"PlainBlock",
-                 R"(x var swfArgs = {"video_id": "abc", "l": 212, "t": "T1", "sk": "S1", "e": 1}; y)",
-                 "abc", "212", "T1", "S1",
-                 "http://www.youtube.com/get_video?video_id=abc&l=212&t=T1&s=S1"},
+        ScanCase{
+            "PlainBlock",
+            R"(x var swfArgs = {"video_id": "abc", "l": 212, "t": "T1", "sk": "S1", "e": 1}; y)",
+            "abc", "212", "T1", "S1",
+            "http://www.youtube.com/get_video?video_id=abc&l=212&t=T1&s=S1"},
         ScanCase{"MissingTAndSk", R"(var swfArgs = {"video_id": "abc", "l": 212, "x": 1};)", "abc",
                  "212", "", "", "http://www.youtube.com/get_video?video_id=abc&l=212&t=&s="},
         // "l\": " also matches the tail of "iurl"; the first occurrence wins, quotes and all.
-        ScanCase{"IurlBeforeL",
-                 R"(var swfArgs = {"video_id": "abc", "iurl": "http://i/x.jpg", "l": 212, "t": "T", "sk": "S", "z": 0};)",
-                 "abc", "\"http://i/x.jpg\"", "T", "S",
-                 "http://www.youtube.com/get_video?video_id=abc&l=\"http://i/x.jpg\"&t=T&s=S"},
+        ScanCase{
+            "IurlBeforeL",
+            R"(var swfArgs = {"video_id": "abc", "iurl": "http://i/x.jpg", "l": 212, "t": "T", "sk": "S", "z": 0};)",
+            "abc", "\"http://i/x.jpg\"", "T", "S",
+            "http://www.youtube.com/get_video?video_id=abc&l=\"http://i/x.jpg\"&t=T&s=S"},
         // Likewise "t\": \"" matches the tail of "fmt".
-        ScanCase{"NameEndingInTBeforeT",
-                 R"(var swfArgs = {"video_id": "v", "l": 1, "fmt": "18", "t": "T", "sk": "S", "z": 0};)",
-                 "v", "1", "18", "S", "http://www.youtube.com/get_video?video_id=v&l=1&t=18&s=S"},
+        ScanCase{
+            "NameEndingInTBeforeT",
+            R"(var swfArgs = {"video_id": "v", "l": 1, "fmt": "18", "t": "T", "sk": "S", "z": 0};)",
+            "v", "1", "18", "S", "http://www.youtube.com/get_video?video_id=v&l=1&t=18&s=S"},
         // Values go into the address as found: no escaping.
         ScanCase{"ValuesNotEscaped",
                  R"(var swfArgs = {"video_id": "a b", "l": 2, "t": "x&y=z", "sk": "%41", "q": 0};)",
@@ -102,15 +105,18 @@ TEST(WatchPageScan, RealisticPageWithCrLfAndSplitBlockScansAfterJoining) {
 TEST(WatchPageScan, PageFileIsJoinedAcrossLineEndsAndStopsAtZeroByte) {
     const auto path = std::filesystem::temp_directory_path() / "mossgrab-page-test.0";
     // Every kind of line end goes; nothing after the zero byte is read.
-    WriteFile(path.string(), std::string("a\r\nb\rc\nd\n\re\0var swfArgs = {};", 31));
+    using namespace std::string_literals;
+    WriteFile(path.string(), "a\r\nb\rc\nd\n\re\0var swfArgs = {};"s);
     EXPECT_EQ(ReadJoinedPageFile(path.string()), "abcde");
 
     // A page larger than one read block keeps its order and its bytes.
     std::string big;
-    for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 20000; ++i)
+        big += "line " + std::to_string(i) + "\r\n";
     WriteFile(path.string(), big);
     std::string expected;
-    for (int i = 0; i < 20000; ++i) expected += "line " + std::to_string(i);
+    for (int i = 0; i < 20000; ++i)
+        expected += "line " + std::to_string(i);
     EXPECT_EQ(ReadJoinedPageFile(path.string()), expected);
     std::filesystem::remove(path);
 
@@ -132,7 +138,8 @@ TEST_P(VideoIdTable, OnlyPlainNamesAreSafe) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VideoIdTable,
-    ::testing::Values(IdCase{"Typical", "q8GwWm4Jn3E", true}, IdCase{"DashUnderscore", "a-b_c", true},
+    ::testing::Values(IdCase{"Typical", "q8GwWm4Jn3E", true},
+                      IdCase{"DashUnderscore", "a-b_c", true},
                       IdCase{"NonAscii", "vid\xc3\xa9o", true}, IdCase{"Empty", "", false},
                       IdCase{"ParentDirectory", "..", false}, IdCase{"DotDotInside", "a..b", false},
                       IdCase{"Slash", "../../etc/x", false}, IdCase{"Backslash", "a\\b", false},

@@ -44,7 +44,9 @@ constexpr int PageConnectTimeout = 10000;
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<UserDialogs>()) {
-    exeDir_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toLocal8Bit().toStdString() +
+    exeDir_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                  .toLocal8Bit()
+                  .toStdString() +
               PathSeparator;
     CreateControls();
 
@@ -61,17 +63,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<Use
     FormCreate();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 void TForm1::FormCreate() {
     pnl1->hide();
+    DropTarget =
+        std::make_unique<TDragAndDropOLE>(pnl3, [this](unsigned message) { Perform(message); });
     DroppedUrl.clear();
     StopPressed = false;
     Downloading = false;
 }
 
 void TForm1::FormDestroy() {
-    // Outstanding worker signals die with this object's connections; the workers run on.
+    // Withdraws pnl3's registration. A worker still running keeps going; its signals die
+    // with this window's connections, so nothing reaches the destroyed window.
+    DropTarget.reset();
 }
 
 void TForm1::CreateControls() {
@@ -190,7 +198,8 @@ void TForm1::CreateControls() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -198,7 +207,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         edt1Click();
     } else if (watched == edt1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) edt1KeyDown(13);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            edt1KeyDown(13);
     } else if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
         Label1Click();
     }
@@ -221,7 +231,9 @@ void TForm1::Perform(unsigned message) {
     }
 }
 
-std::string TForm1::VideosFolder() const { return exeDir_ + VideosFolderName; }
+std::string TForm1::VideosFolder() const {
+    return exeDir_ + VideosFolderName;
+}
 
 void TForm1::BackToIdle() {
     pnl1->hide();
@@ -240,7 +252,8 @@ void TForm1::StartDownload() {
         // The worker then cannot create its file and reports the failure.
     }
 
-    if (DroppedUrl.find("http") == std::string::npos) Dialogs().ShowMessage(TextNoUrl);
+    if (DroppedUrl.find("http") == std::string::npos)
+        Dialogs().ShowMessage(TextNoUrl);
 
     Downloading = true;
     g1->SetProgress(0);
@@ -304,7 +317,8 @@ void TForm1::WMDownloadDone() {
 }
 
 void TForm1::WMDownloadFailed() {
-    if (!StopPressed) Dialogs().ShowMessage(TextDownloadError);
+    if (!StopPressed)
+        Dialogs().ShowMessage(TextDownloadError);
     BackToIdle();
 }
 
@@ -312,7 +326,8 @@ void TForm1::Button1Click() {
     StopPressed = true;
     try {
         // Worker is null once the worker has deleted itself; the worker guards its client.
-        if (Worker) Worker->DisconnectClient();
+        if (Worker)
+            Worker->DisconnectClient();
     } catch (...) {
         // Nothing to tell the user about a failed stop.
     }
@@ -324,17 +339,20 @@ void TForm1::FormShow() {
 }
 
 void TForm1::btn1Click() {
-    if (edt1->text().isEmpty()) return;
+    if (edt1->text().isEmpty())
+        return;
     wb1->Navigate(QStringLiteral("http://") + QLatin1String(PublisherHost) +
                   QStringLiteral("/youtubese.html?q=") + edt1->text());
 }
 
 void TForm1::edt1Click() {
-    if (edt1->text() == QLatin1String(KeywordHint)) edt1->clear();
+    if (edt1->text() == QLatin1String(KeywordHint))
+        edt1->clear();
 }
 
 void TForm1::edt1KeyDown(int key) {
-    if (key == 13) btn1Click();
+    if (key == 13)
+        btn1Click();
 }
 
 void TForm1::Label1Click() {

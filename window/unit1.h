@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs.h"
+#include "draganddropole.h"
 #include "getpage.h"
 #include "httpclient.h"
 
@@ -27,7 +28,7 @@ constexpr const char* PublisherDomain = "mossgrab.example";
 // panel, and the window's side of a download attempt. Control names follow the designer's.
 class TForm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -74,17 +75,20 @@ public:
     // The page-fetch client.
     std::unique_ptr<HttpClient> idhtp1;
 
+    // Registered on pnl3 from creation to destruction of the window.
+    std::unique_ptr<TDragAndDropOLE> DropTarget;
+
     QPointer<TGetPage> Worker;  // the latest attempt's worker; it deletes itself
     std::string SavePath;
 
     // The area inside the frame that holds every control (826 x 592 at design size).
     QWidget* ClientArea() const { return client_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void FormCreate();
     void FormDestroy();

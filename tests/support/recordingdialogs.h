@@ -16,7 +16,7 @@ struct DialogLog {
 };
 
 class RecordingDialogs : public UserDialogs {
-public:
+  public:
     explicit RecordingDialogs(DialogLog& log) : log_(log) {}
     void ShowMessage(const std::string& text) override { log_.messages.push_back(text); }
     bool AskYesNo(const std::string& text, const std::string& caption) override {
@@ -25,6 +25,6 @@ public:
     }
     void ShellOpen(const std::string& target) override { log_.opened.push_back(target); }
 
-private:
+  private:
     DialogLog& log_;
 };

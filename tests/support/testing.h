@@ -17,35 +17,35 @@ bool FileExists(const std::string& path);
 
 // Sets (or, with nullopt, removes) an environment variable for the life of the object.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::string name, const std::optional<std::string>& value);
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> previous_;
 };
 
 // Every proxy variable cleared, and http_proxy set when a proxy address is given.
 class ScopedProxy {
-public:
+  public:
     explicit ScopedProxy(const std::optional<std::string>& httpProxy);
 
-private:
+  private:
     ScopedEnvironment lower_, upper_, httpsLower_, httpsUpper_, ftpLower_, ftpUpper_, allLower_,
         allUpper_;
 };
 
 // Makes a folder the current directory for the life of the object.
 class ScopedCurrentDirectory {
-public:
+  public:
     explicit ScopedCurrentDirectory(const std::string& path);
     ~ScopedCurrentDirectory();
     ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
     ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
 
-private:
+  private:
     std::string previous_;
 };

@@ -21,14 +21,17 @@ std::string PathOf(const std::string& requestPath) {
 // tokens are compared byte for byte with what the watch page gave out.
 std::string RawParam(const std::string& target, const std::string& key) {
     const auto query = target.find('?');
-    if (query == std::string::npos) return {};
+    if (query == std::string::npos)
+        return {};
     std::size_t at = query + 1;
     while (at <= target.size()) {
         auto end = target.find('&', at);
-        if (end == std::string::npos) end = target.size();
+        if (end == std::string::npos)
+            end = target.size();
         const std::string pair = target.substr(at, end - at);
         const auto eq = pair.find('=');
-        if (pair.substr(0, eq) == key) return eq == std::string::npos ? "" : pair.substr(eq + 1);
+        if (pair.substr(0, eq) == key)
+            return eq == std::string::npos ? "" : pair.substr(eq + 1);
         at = end + 1;
     }
     return {};
@@ -93,16 +96,17 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         auto provide = [size](std::uint64_t offset, std::uint64_t limit, httplib::DataSink& sink) {
             char block[64 * 1024];
             const std::uint64_t n = std::min<std::uint64_t>({limit, sizeof block, size - offset});
-            for (std::uint64_t i = 0; i < n; ++i) block[i] = SyntheticByte(offset + i);
+            for (std::uint64_t i = 0; i < n; ++i)
+                block[i] = SyntheticByte(offset + i);
             return sink.write(block, n);
         };
         switch (video.delivery) {
             case Delivery::WithLength:
-                res.set_content_provider(size, "video/x-flv",
-                                         [provide](std::size_t offset, std::size_t length,
-                                                   httplib::DataSink& sink) {
-                                             return provide(offset, length, sink);
-                                         });
+                res.set_content_provider(
+                    size, "video/x-flv",
+                    [provide](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                        return provide(offset, length, sink);
+                    });
                 break;
             case Delivery::WithoutLength:
                 res.set_chunked_content_provider(
@@ -121,8 +125,11 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
                     size, "video/x-flv",
                     [this, provide, size, stall](std::size_t offset, std::size_t length,
                                                  httplib::DataSink& sink) {
-                        if (offset < size / 2) return provide(offset, std::min<std::uint64_t>(length, size / 2 - offset), sink);
-                        if (!stall) return false;
+                        if (offset < size / 2)
+                            return provide(
+                                offset, std::min<std::uint64_t>(length, size / 2 - offset), sink);
+                        if (!stall)
+                            return false;
                         // Silence, in short naps so that stopping the service is quick.
                         for (int i = 0; i < 3000 && !stopping_; ++i)
                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -138,9 +145,11 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
     });
 
     port_ = server_->bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+    if (port_ <= 0)
+        throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 VideoService::~VideoService() {
@@ -149,7 +158,9 @@ VideoService::~VideoService() {
     thread_.join();
 }
 
-std::string VideoService::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string VideoService::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void VideoService::AddVideo(const Video& video) {
     std::lock_guard lock(lock_);
@@ -188,10 +199,15 @@ std::string VideoService::WatchPage(const Video& v) {
            "<script type=\"text/javascript\">\r\n"
            "  var swfUrl = \"/player.swf\";\r\n"
            "  var swfArgs = {\"BASE_YT_URL\": \"http://www.youtube.com/\", "
-           "\"video_id\": \"" + v.id + "\", \"l\": " + v.l + ",\r\n"
-           "    \"sk\": \"" + v.sk + "\", \"iurl\": \"http://img.youtube.com/vi/" + v.id +
+           "\"video_id\": \"" +
+           v.id + "\", \"l\": " + v.l +
+           ",\r\n"
+           "    \"sk\": \"" +
+           v.sk + "\", \"iurl\": \"http://img.youtube.com/vi/" + v.id +
            "/hqdefault.jpg\",\r\n"
-           "    \"fmt_map\": \"\", \"t\": \"" + v.t + "\", \"hl\": \"en\", \"plid\": \"AARh\"};\r\n"
+           "    \"fmt_map\": \"\", \"t\": \"" +
+           v.t +
+           "\", \"hl\": \"en\", \"plid\": \"AARh\"};\r\n"
            "</script>\r\n</body></html>\r\n";
 }
 
@@ -199,12 +215,14 @@ char VideoService::SyntheticByte(std::uint64_t offset) {
     // A header that players recognise, then bytes that differ from block to block so a
     // misplaced or repeated block shows.
     static constexpr char header[] = "FLV\x01\x05\x00\x00\x00\x09";
-    if (offset < sizeof header - 1) return header[offset];
+    if (offset < sizeof header - 1)
+        return header[offset];
     return static_cast<char>((offset * 2654435761u) >> 13);
 }
 
 std::string VideoService::SyntheticBytes(std::uint64_t size) {
     std::string bytes(size, '\0');
-    for (std::uint64_t i = 0; i < size; ++i) bytes[i] = SyntheticByte(i);
+    for (std::uint64_t i = 0; i < size; ++i)
+        bytes[i] = SyntheticByte(i);
     return bytes;
 }

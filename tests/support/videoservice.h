@@ -18,7 +18,7 @@ class Server;
 // request. It also accepts absolute-form requests ("GET http://host/path"), so pointing the
 // system proxy at it makes it the loopback proxy as well; every request is recorded.
 class VideoService {
-public:
+  public:
     enum class Delivery {
         WithLength,     // Content-Length and the whole body
         WithoutLength,  // chunked, no length announced
@@ -68,7 +68,7 @@ public:
     static char SyntheticByte(std::uint64_t offset);
     static std::string SyntheticBytes(std::uint64_t size);
 
-private:
+  private:
     void Record(const Request& request);
 
     std::unique_ptr<httplib::Server> server_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "unit1.h"
+#include "webbrowser.h"
 
 int main(int argc, char* argv[]) {
     // libcurl's global set-up is not thread-safe: do it before any thread exists.
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Mossgrab"));
     QApplication::setApplicationVersion(QStringLiteral("2.0.1.0"));
 
+    FollowSystemProxySettings();
     auto* Form1 = new TForm1;
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();

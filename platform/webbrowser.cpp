@@ -1,6 +1,11 @@
 #include "webbrowser.h"
 
+#include <QNetworkProxyFactory>
 #include <QUrl>
+
+void FollowSystemProxySettings() {
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
 
 void TWebBrowser::Navigate(const QString& address) {
     lastNavigated_ = address;

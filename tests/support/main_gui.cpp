@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "webbrowser.h"
+
 // Widget suites: a real QApplication on the offscreen platform unless a display was chosen.
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrab"));
+    FollowSystemProxySettings();  // as the program does at start
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     curl_global_cleanup();

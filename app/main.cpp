@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include <curl/curl.h>
 
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Mossgrab"));
     QApplication::setApplicationVersion(QStringLiteral("2.0.1.0"));
 
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));
     FollowSystemProxySettings();
     auto* Form1 = new TForm1;
     Form1->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "filestream.h"
 #include "gauge.h"
 #include "sharedstate.h"
+#include "skinnedframe.h"
 #include "watchpage.h"
 #include "webbrowser.h"
 #include "windowmessages.h"
@@ -49,6 +52,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<Use
                   .toStdString() +
               PathSeparator;
     CreateControls();
+    setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));
+    bsbsnsknfrm1 = new TSkinnedFrame(this, frameLayout_);
 
     idhtp1 = std::make_unique<HttpClient>();
     idhtp1->ReadTimeout = PageReadTimeout;
@@ -85,7 +90,11 @@ void TForm1::FormDestroy() {
 void TForm1::CreateControls() {
     setWindowTitle(QStringLiteral("Mossgrab - The Easiest YouTube Downloader from ") +
                    QLatin1String(PublisherDomain));
+    // Where the classic dialog font is missing, Arial's metric twin keeps the captions
+    // inside the places the layout gives them.
     QFont font(QStringLiteral("MS Sans Serif"));
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(10);
     setFont(font);
@@ -126,7 +135,6 @@ void TForm1::CreateControls() {
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setGeometry(549, 41, 141, 31);
     btn1->setText(QStringLiteral("Mossgrab"));
-    btn1->setAutoRaise(true);
     connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
 
     lbl4 = new QLabel(pnl2);
@@ -139,8 +147,9 @@ void TForm1::CreateControls() {
 
     Label1 = new QLabel(pnl2);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(320, 128, 172, 13);
     Label1->setText(QStringLiteral("Click here to enjoy more video mossgrab."));
+    // Labels size themselves to their text: a substitute font may need a few more pixels.
+    Label1->setGeometry(320, 128, std::max(172, Label1->sizeHint().width()), 13);
     Label1->setCursor(Qt::PointingHandCursor);
     QPalette linkPalette = Label1->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);

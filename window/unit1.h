@@ -18,6 +18,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class TGauge;
+class TSkinnedFrame;
 class TWebBrowser;
 
 // The publisher's site; a reserved example domain until the publisher has a real one.
@@ -83,6 +84,8 @@ class TForm1 : public QWidget {
 
     // The area inside the frame that holds every control (826 x 592 at design size).
     QWidget* ClientArea() const { return client_; }
+    // The skinned frame: caption bar, border icons and borders.
+    TSkinnedFrame* bsbsnsknfrm1 = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -58,7 +58,13 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
             return;
         }
         if (auto it = pages_.find(path); it != pages_.end()) {
-            res.set_content(it->second, "text/html");
+            res.set_content(it->second, path.ends_with(".css") ? "text/css" : "text/html");
+            return;
+        }
+        if (auto it = pageFunctions_.find(path); it != pageFunctions_.end()) {
+            const PageFunction make = it->second;
+            lock.unlock();
+            res.set_content(make(req.target), "text/html; charset=utf-8");
             return;
         }
         if (path == "/watch") {
@@ -92,10 +98,14 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         const Video video = videos_.at(match[1].str());
         lock.unlock();
 
-        const std::uint64_t size = video.size;
-        auto provide = [size](std::uint64_t offset, std::uint64_t limit, httplib::DataSink& sink) {
+        const auto bytes = video.bytes;
+        const std::uint64_t size = bytes ? bytes->size() : video.size;
+        auto provide = [size, bytes](std::uint64_t offset, std::uint64_t limit,
+                                     httplib::DataSink& sink) {
+            const std::uint64_t n = std::min<std::uint64_t>({limit, 64 * 1024, size - offset});
+            if (bytes)
+                return sink.write(bytes->data() + offset, n);
             char block[64 * 1024];
-            const std::uint64_t n = std::min<std::uint64_t>({limit, sizeof block, size - offset});
             for (std::uint64_t i = 0; i < n; ++i)
                 block[i] = SyntheticByte(offset + i);
             return sink.write(block, n);
@@ -170,6 +180,11 @@ void VideoService::AddVideo(const Video& video) {
 void VideoService::SetPage(const std::string& path, std::string content) {
     std::lock_guard lock(lock_);
     pages_[path] = std::move(content);
+}
+
+void VideoService::SetPageFunction(const std::string& path, PageFunction make) {
+    std::lock_guard lock(lock_);
+    pageFunctions_[path] = std::move(make);
 }
 
 void VideoService::SetStatus(const std::string& path, int status) {

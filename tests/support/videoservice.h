@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,8 @@ class VideoService {
         std::string l = "212";
         std::string t = "vjVQa1PpcFOb6Yg2KfLkyUtW4mgR3zWxvZ8qX1ThnsU=";
         std::string sk = "tgQ3eXH4O1k7nC2sR0mWdA";
-        std::uint64_t size = 0;  // bytes; content is SyntheticByte(offset)
+        std::uint64_t size = 0;  // bytes; content is SyntheticByte(offset) unless bytes is set
+        std::shared_ptr<const std::string> bytes;  // the video as it is served, when given
         Delivery delivery = Delivery::WithLength;
     };
 
@@ -55,6 +57,9 @@ class VideoService {
     void AddVideo(const Video& video);
     // Serves exactly these bytes at this path (query ignored), with status 200.
     void SetPage(const std::string& path, std::string content);
+    // Serves what the function makes of the request target (as sent) at this path.
+    using PageFunction = std::function<std::string(const std::string& target)>;
+    void SetPageFunction(const std::string& path, PageFunction make);
     // Serves this status with a short body at this path.
     void SetStatus(const std::string& path, int status);
     // Serves a redirect with this Location at this path.
@@ -78,6 +83,7 @@ class VideoService {
     mutable std::mutex lock_;
     std::map<std::string, Video> videos_;
     std::map<std::string, std::string> pages_;
+    std::map<std::string, PageFunction> pageFunctions_;
     std::map<std::string, int> statuses_;
     std::map<std::string, std::string> redirects_;
     std::vector<Request> requests_;

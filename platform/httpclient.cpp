@@ -140,6 +140,9 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     // An explicit proxy or none at all: libcurl must not pick one up from the environment.
     if (!ProxyParams.ProxyServer.empty() && ProxyParams.ProxyPort != 0) {
+        // libcurl would quietly fall back to its default proxy port for a bad one.
+        if (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535)
+            throw HttpError("invalid proxy port " + std::to_string(ProxyParams.ProxyPort));
         curl_easy_setopt(curl, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));

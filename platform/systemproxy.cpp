@@ -12,8 +12,9 @@
 namespace {
 
 std::string HostAndPort(std::string value) {
+    // Only a scheme in front counts: a "://" further on belongs to the path.
     const auto scheme = value.find("://");
-    if (scheme != std::string::npos)
+    if (scheme != std::string::npos && scheme < value.find('/'))
         value.erase(0, scheme + 3);
     const auto slash = value.find('/');
     if (slash != std::string::npos)
@@ -21,6 +22,10 @@ std::string HostAndPort(std::string value) {
     const auto at = value.rfind('@');
     if (at != std::string::npos)
         value.erase(0, at + 1);
+    // The list form separates entries with ';' and names them with '=': a value carrying
+    // either would smuggle in an entry for another protocol.
+    if (value.find_first_of(";= \t") != std::string::npos)
+        return {};
     return value;
 }
 

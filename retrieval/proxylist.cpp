@@ -5,8 +5,11 @@
 int StrToIntDef(const std::string& text, int defaultValue) {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
+    if (begin != end && *begin == '+') {
         ++begin;
+        if (begin != end && *begin == '-')
+            return defaultValue;  // "+-5" is no number
+    }
     int value = 0;
     const auto [last, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || last != end || begin == end)

@@ -54,9 +54,13 @@ bool IsReservedDeviceName(std::string_view name) {
         if (base == device)
             return true;
     }
-    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-        base[3] >= '1' && base[3] <= '9')
-        return true;
+    // COM1..COM9 and LPT1..LPT9, and the superscript digits 1, 2 and 3 that the 8-bit
+    // Windows code page also lets through as port numbers.
+    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT"))) {
+        const unsigned char digit = static_cast<unsigned char>(base[3]);
+        if ((digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3)
+            return true;
+    }
     return false;
 }
 

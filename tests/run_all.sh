@@ -44,11 +44,23 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$ROOT/tests/sanitizers/lsan.supp"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-if build build-asan Debug address; then run_ctest build-asan; else failed=$((failed + 1)); status=1; fi
+# The desktop tests drive the real program under Xvfb; once, in the plain build, is enough.
+if build build-asan Debug address; then run_ctest build-asan -LE desktop; else failed=$((failed + 1)); status=1; fi
 
 echo "== ThreadSanitizer (suites with worker threads)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 if build build-tsan Debug thread; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
+
+echo "== Fuzzing (15 s per target)"
+fuzzlog=$(mktemp)
+"$ROOT/fuzz/build_and_run.sh" 15 | tee "$fuzzlog"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+fuzz_ok=$(grep -c ' ok$' "$fuzzlog")
+fuzz_bad=$(grep -c 'FAILED' "$fuzzlog")
+rm -f "$fuzzlog"
+passed=$((passed + fuzz_ok))
+failed=$((failed + fuzz_bad))
+if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then failed=$((failed + 1)); status=1; fi
 
 echo "$passed passed, $failed failed"
 exit $status

@@ -131,6 +131,14 @@ TEST_F(HttpClientTest, RefusedConnectionAndForeignSchemesThrow) {
     EXPECT_TRUE(out.bytes.empty());
 }
 
+TEST_F(HttpClientTest, ProxyPortOutOfRangeFailsInsteadOfGuessing) {
+    client_.ProxyParams.ProxyServer = "127.0.0.1";
+    client_.ProxyParams.ProxyPort = 70000;
+    StringStream out;
+    EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);
+    EXPECT_TRUE(service_.Requests().empty());
+}
+
 TEST_F(HttpClientTest, FailedWriteThrows) {
     FailingStream out;
     EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);

@@ -49,6 +49,7 @@ TEST(StrToIntDef, TakesWholeDecimalNumbersOnly) {
     EXPECT_EQ(StrToIntDef("-1", 0), -1);
     EXPECT_EQ(StrToIntDef("", 7), 7);
     EXPECT_EQ(StrToIntDef("8o", 7), 7);
+    EXPECT_EQ(StrToIntDef("+-5", 7), 7);
     EXPECT_EQ(StrToIntDef("99999999999", 7), 7);
 }
 
@@ -88,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "http=a:9;https=s:2;ftp=a:9"},
         EnvironmentCase{
             "CredentialsAndPathDropped", {{"http_proxy", "http://u:p@px:80/x"}}, "http=px:80"},
-        EnvironmentCase{"EmptyValueIgnored", {{"http_proxy", ""}}, ""}),
+        EnvironmentCase{"EmptyValueIgnored", {{"http_proxy", ""}}, ""},
+        // A value may not smuggle in entries for other protocols.
+        EnvironmentCase{"ValueWithListSyntaxDropped", {{"ftp_proxy", "xhttp=evil:66"}}, ""},
+        EnvironmentCase{
+            "SchemeLaterInPathIgnored", {{"http_proxy", "px:80/?u=http://other:1"}}, "http=px:80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProxyEnvironment, RenderedListLeadsToTheHttpProxy) {

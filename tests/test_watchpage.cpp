@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"TrailingDot", "abc.", false}, IdCase{"DeviceCon", "CON", false},
                       IdCase{"DeviceLowerCase", "nul", false}, IdCase{"DeviceCom1", "COM1", false},
                       IdCase{"DeviceWithExtension", "LPT9.txt", false},
+                      IdCase{"DeviceSuperscriptPort", "COM\xb9", false},
                       IdCase{"DeviceLikeButLonger", "CONSOLE", true}),
     [](const auto& info) { return std::string(info.param.name); });
 

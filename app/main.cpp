@@ -13,7 +13,6 @@ int main(int argc, char* argv[]) {
 
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrab"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Mossgrab"));
     QApplication::setApplicationVersion(QStringLiteral("2.0.1.0"));
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));

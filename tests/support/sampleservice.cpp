@@ -2,7 +2,9 @@
 // site on 127.0.0.1, with the bundled sample clips. Point the program's proxy at it and the
 // whole flow (start page, search, drag, download) works with no internet.
 //
-//   mossgrab-sample-service [--port N] [--samples DIR]
+//   mossgrab-sample-service [--samples DIR] [--log FILE]
+//
+// --log appends one line per request: the method and the target as sent.
 //
 // Prints "port N" once it listens, then serves until SIGINT or SIGTERM.
 
@@ -83,7 +85,7 @@ const char* Style =
     "header p{margin:4px 0 0;font-size:13px;opacity:.85}main{padding:16px 24px}"
     "ul{list-style:none;padding:0;margin:0}li{background:#fff;border:1px solid #d5e0d0;"
     "border-radius:6px;margin:0 0 10px;padding:10px 14px}a{color:#1f4f8f;font-size:16px;"
-    "text-decoration:none;font-weight:bold}a:hover{text-decoration:underline}"
+    "text-decoration:none;font-weight:bold;display:block}a:hover{text-decoration:underline}"
     ".id{color:#6b7a66;font-size:12px;margin-left:8px}.note{font-size:13px;color:#55624f}";
 
 std::string Page(const std::string& title, const std::string& lead, const std::string& body) {
@@ -97,7 +99,7 @@ std::string List(const std::vector<Sample>& samples, int port) {
     std::string items = "<ul>";
     for (const auto& s : samples) {
         items += "<li><a href=\"http://127.0.0.1:" + std::to_string(port) + "/watch?v=" + s.id +
-                 "\">" + Escape(s.title) + "</a><span class=\"id\">" + s.id + "</span></li>";
+                 "\">" + Escape(s.title) + "<span class=\"id\">" + s.id + "</span></a></li>";
     }
     return items + "</ul>";
 }
@@ -105,16 +107,15 @@ std::string List(const std::vector<Sample>& samples, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 0;
     std::string samplesDir = MOSSGRAB_SAMPLES_DIR;
+    std::string logFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--port")
-            port = std::stoi(argv[i + 1]);
         if (option == "--samples")
             samplesDir = argv[i + 1];
+        if (option == "--log")
+            logFile = argv[i + 1];
     }
-    (void)port;  // the service always takes a free port; the flag is accepted for scripts
 
     // Signals are taken by sigwait below, not by whichever server thread happens to run.
     sigset_t stopSignals;
@@ -137,6 +138,13 @@ int main(int argc, char** argv) {
 
     VideoService service;
     const int listening = service.Port();
+    std::ofstream log;
+    if (!logFile.empty()) {
+        log.open(logFile, std::ios::app);
+        service.SetRequestObserver([&log](const VideoService::Request& r) {
+            log << r.method << ' ' << r.target << std::endl;
+        });
+    }
     for (const auto& s : samples) {
         std::ifstream in(samplesDir + "/" + s.id + ".flv", std::ios::binary);
         std::ostringstream bytes;

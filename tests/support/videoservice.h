@@ -66,6 +66,8 @@ class VideoService {
     void SetRedirect(const std::string& path, const std::string& location);
 
     std::vector<Request> Requests() const;
+    // Called on the serving thread for every request as it arrives.
+    void SetRequestObserver(std::function<void(const Request&)> observer);
 
     // A watch page as the service writes it: HTML around a script whose player arguments
     // span several CRLF-ended lines.
@@ -87,4 +89,5 @@ class VideoService {
     std::map<std::string, int> statuses_;
     std::map<std::string, std::string> redirects_;
     std::vector<Request> requests_;
+    std::function<void(const Request&)> observer_;
 };

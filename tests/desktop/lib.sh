@@ -1,0 +1,80 @@
+# Shared set-up for the desktop tests: a private X server, the offline sample service as the
+# system proxy, and the real program copied into a temporary folder (its "My Videos" and
+# "youtube.0" land there, never in the build or the checkout).
+#   source lib.sh PROGRAM SERVICE OUTPUT_DIR
+set -euo pipefail
+
+PROGRAM=$1
+SERVICE=$2
+OUTPUT_DIR=$3
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/mossgrab-desktop.XXXXXX")
+PIDS=()
+
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${DISPLAY:-}" ] && import -window root "$OUTPUT_DIR/desktop-failure.png" 2>/dev/null || true
+  echo "--- program output" >&2; tail -n 30 "$WORK/program.log" >&2 || true
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: runs the command until it succeeds or time is up.
+wait_for() {
+  local limit=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+}
+
+start_display() {
+  exec 3>"$WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+start_service() {
+  "$SERVICE" --log "$WORK/requests.log" >"$WORK/service.out" 2>&1 &
+  PIDS+=($!)
+  wait_for 20 grep -q '^port ' "$WORK/service.out" || fail "the sample service did not start"
+  PORT=$(awk '/^port /{print $2}' "$WORK/service.out")
+  for v in http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY no_proxy NO_PROXY; do
+    unset "$v"
+  done
+  export http_proxy="http://127.0.0.1:$PORT"
+}
+
+start_program() {
+  mkdir -p "$WORK/app"
+  cp "$PROGRAM" "$WORK/app/mossgrab"
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
+  (cd "$WORK" && exec "$WORK/app/mossgrab" >"$WORK/program.log" 2>&1) &
+  PROGRAM_PID=$!
+  PIDS+=($PROGRAM_PID)
+  wait_for 60 xdotool search --name "^Mossgrab - The Easiest" || fail "the window did not appear"
+  WINDOW=$(xdotool search --name "^Mossgrab - The Easiest" | head -n1)
+  # The frame: caption and border metrics come from the skin.
+  BORDER=4
+  CAPTION=28
+  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  CLIENT_X=$((X + BORDER))
+  CLIENT_Y=$((Y + BORDER + CAPTION))
+}
+
+# requested PATTERN: the service saw a request whose target matches the extended regex.
+requested() { grep -Eq "$1" "$WORK/requests.log"; }
+
+# At client coordinates (the area below the frame, as the layout gives them).
+client_click() {
+  xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+}

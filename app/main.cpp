@@ -3,6 +3,10 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "getpage.h"
 #include "unit1.h"
 #include "webbrowser.h"
 
@@ -21,7 +25,12 @@ int main(int argc, char* argv[]) {
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();
     const int result = QApplication::exec();
-    // A worker still transferring is not waited for: the process ends here.
+    // A worker still transferring is not waited for: the process ends here, before anything
+    // it still uses (libcurl, the application object) is torn down under it.
+    if (TGetPage::RunningCount() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     curl_global_cleanup();
     return result;
 }

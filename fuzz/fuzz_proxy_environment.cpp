@@ -179,7 +179,7 @@ std::optional<std::string> Lookup(const Environment& environment, const std::str
 }
 
 // The "host:port" of a value written as a plain URL, [scheme://][user[:password]@]host:port
-// [/path], with nothing in it that the list form uses as punctuation; nullopt for any other
+// [/path], with nothing in it that the list form uses as punctuation and no blank; nullopt for any other
 // value, whose reading the header leaves open.
 std::optional<std::string> PlainHostPort(std::string_view value) {
     const auto scheme = value.find("://");
@@ -196,7 +196,8 @@ std::optional<std::string> PlainHostPort(std::string_view value) {
             return std::nullopt;
         value.remove_prefix(at + 1);
     }
-    if (value.empty() || value.find_first_of(";=@[]") != std::string_view::npos)
+    // Blanks, like the list's own punctuation, make the rendering drop the value.
+    if (value.empty() || value.find_first_of(";=@[] \t") != std::string_view::npos)
         return std::nullopt;
     const auto colon = value.find(':');
     if (colon == std::string_view::npos || colon == 0 || value.find(':', colon + 1) != std::string_view::npos)

@@ -29,6 +29,13 @@ bool HasUnsafeUrlCharacter(const std::string& url) {
     return false;
 }
 
+bool HasHttpScheme(const std::string& url) {
+    std::string scheme = url.substr(0, url.find("://"));
+    for (char& c : scheme)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+}
+
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -97,6 +104,10 @@ int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_of
 }
 
 void HttpClient::Get(const std::string& url, OutputStream& stream) {
+    // Without a scheme libcurl would guess http and go looking for whatever host the text
+    // names: a dropped page title must fail here, not become a lookup.
+    if (!HasHttpScheme(url))
+        throw HttpError("not an http or https address");
     if (HasUnsafeUrlCharacter(url))
         throw HttpError("the address contains blanks or control characters");
 

@@ -18,6 +18,8 @@ constexpr const char* UserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT
 
 }  // namespace
 
+std::atomic<int> TGetPage::running_{0};
+
 TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
     // FreeOnTerminate: the object goes once its run has ended and its signals are delivered.
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -26,6 +28,12 @@ TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
 TGetPage::~TGetPage() {
     (void)runEnded_.load(std::memory_order_acquire);
     wait();
+}
+
+void TGetPage::run() {
+    ++running_;
+    Execute();
+    --running_;
 }
 
 void TGetPage::Execute() {

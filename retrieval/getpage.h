@@ -22,6 +22,9 @@ class TGetPage : public QThread {
 
     void Resume() { start(); }
 
+    // How many workers are between the start and the end of their run, on any thread.
+    static int RunningCount() { return running_.load(); }
+
     // Set by the window before Resume.
     std::string URL;
     std::string SaveFile;
@@ -45,7 +48,7 @@ class TGetPage : public QThread {
     void ProgressChanged(int percent);
 
   protected:
-    void run() override { Execute(); }
+    void run() override;
     virtual void Execute();
 
     void DoWorkBegin(std::int64_t expected);
@@ -63,4 +66,5 @@ class TGetPage : public QThread {
     // Released at the very end of the run, acquired by the destructor, so the hand-over of
     // the object to the deleting thread is visible to thread checkers too.
     std::atomic<bool> runEnded_{false};
+    static std::atomic<int> running_;
 };

@@ -128,6 +128,9 @@ TEST_F(HttpClientTest, RefusedConnectionAndForeignSchemesThrow) {
     StringStream out;
     EXPECT_THROW(client_.Get("http://127.0.0.1:1/", out), HttpError);
     EXPECT_THROW(client_.Get("file:///etc/passwd", out), HttpError);
+    // No scheme: refused before anything is looked up.
+    EXPECT_THROW(client_.Get("Funny_cat_video", out), HttpError);
+    EXPECT_THROW(client_.Get("127.0.0.1:1/x", out), HttpError);
     EXPECT_TRUE(out.bytes.empty());
 }
 

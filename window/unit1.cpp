@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -207,8 +208,15 @@ void TForm1::CreateControls() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (event->spontaneous())
+        return;
+    if (!placed_) {
+        // Centred on the desktop the first time it appears.
+        placed_ = true;
+        if (QScreen* desktop = screen())
+            move(desktop->availableGeometry().center() - rect().center());
+    }
+    FormShow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -58,6 +58,7 @@ class TForm1 : public QWidget {
     void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
+    int TransferReadTimeout() const { return transferReadTimeout_; }
 
     // Controls, as the designer named them.
     TWebBrowser* wb1 = nullptr;
@@ -103,4 +104,5 @@ class TForm1 : public QWidget {
     std::unique_ptr<UserDialogs> dialogs_;
     std::string exeDir_;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+    bool placed_ = false;
 };

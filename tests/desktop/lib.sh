@@ -57,6 +57,7 @@ start_program() {
   mkdir -p "$WORK/app"
   cp "$PROGRAM" "$WORK/app/mossgrab"
   if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  export QT_QPA_PLATFORM=xcb  # the suite runs widget tests offscreen; this one needs X
   export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
   (cd "$WORK" && exec "$WORK/app/mossgrab" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!

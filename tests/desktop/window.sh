@@ -11,6 +11,9 @@ eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
 [ "$((WIDTH - 2 * BORDER))x$((HEIGHT - CAPTION - 2 * BORDER))" = "826x592" ] ||
   fail "client area is $((WIDTH - 2 * BORDER))x$((HEIGHT - CAPTION - 2 * BORDER)), not 826x592"
 xwininfo -id "$WINDOW" | grep -q "Width: $WIDTH" || fail "xwininfo disagrees on the width"
+# Centred on the 1280 x 1024 screen (within a pixel of rounding).
+[ $((X * 2 + WIDTH - 1280)) -ge -2 ] && [ $((X * 2 + WIDTH - 1280)) -le 2 ] || fail "not centred: x=$X"
+[ $((Y * 2 + HEIGHT - 1024)) -ge -2 ] && [ $((Y * 2 + HEIGHT - 1024)) -le 2 ] || fail "not centred: y=$Y"
 title=$(xdotool getwindowname "$WINDOW")
 [ "$title" = "Mossgrab - The Easiest YouTube Downloader from mossgrab.example" ] ||
   fail "title is '$title'"

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "sharedstate.h"
+#include "support/recordingdialogs.h"
+#include "support/testing.h"
+#include "support/videoservice.h"
+#include "unit1.h"
+#include "windowmessages.h"
+
+// Faults and hostile input through whole attempts: every row checks what the user is told
+// and what is left on disk.
+
+namespace {
+
+const std::string DownloadError = "Download error, please check your internet connection and retry";
+const std::string BadPage = "The YouTube URL is not correct, Please Retype URL";
+const std::string NoUrl = "Please type URL correctly";
+
+class FaultTest : public ::testing::Test {
+  protected:
+    FaultTest()
+        : dir_(folder_.path().toStdString() + "/"),
+          cwd_(folder_.path().toStdString()),
+          proxy_(service_.BaseUrl()) {
+        form_.SetDialogs(std::make_unique<RecordingDialogs>(log_));
+        form_.SetExecutableDirectory(dir_);
+        form_.SetTransferReadTimeout(700);
+        video_.id = "faultVideo1";
+        video_.size = 4 * 1024 * 1024;
+        service_.AddVideo(video_);
+        std::filesystem::create_directory(dir_ + "My Videos");
+        WriteFile(VideoPath(), "old video");
+    }
+    ~FaultTest() override {
+        WaitUntil([this] { return form_.Worker.isNull(); });
+    }
+
+    std::string VideoPath() const { return dir_ + "My Videos/" + video_.id + ".flv"; }
+    std::string Base() const { return service_.BaseUrl(); }
+
+    void Attempt(const std::string& link) {
+        DroppedUrl = link;
+        form_.Perform(WM_START_DOWNLOAD);
+        ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
+                              std::chrono::seconds(60)));
+    }
+
+    // Nothing but the videos folder and the page file in the temporary folder; no ".down"
+    // and no partial video; the window idle.
+    void ExpectCleanAndIdle(const std::string& keptVideo = "old video") {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE(name == "My Videos" || name == "youtube.0") << "unexpected " << name;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos")) {
+            EXPECT_EQ(entry.path().filename().string(), video_.id + ".flv")
+                << "unexpected " << entry.path();
+        }
+        EXPECT_EQ(ReadFile(VideoPath()), keptVideo);
+        EXPECT_FALSE(Downloading);
+        EXPECT_FALSE(StopPressed);
+        EXPECT_TRUE(form_.pnl1->isHidden());
+        EXPECT_TRUE(form_.btn1->isEnabled());
+    }
+
+    VideoService service_;
+    QTemporaryDir folder_;
+    std::string dir_;
+    ScopedCurrentDirectory cwd_;
+    ScopedProxy proxy_;
+    DialogLog log_;
+    TForm1 form_;
+    VideoService::Video video_;
+};
+
+class FaultTable;
+
+struct FaultCase {
+    const char* name;
+    // Arranges the fault and gives the dropped text.
+    std::function<std::string(FaultTable&, VideoService&, VideoService::Video&)> arrange;
+    std::vector<std::string> messages;
+    friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FaultTable : public FaultTest, public ::testing::WithParamInterface<FaultCase> {
+  public:
+    std::string BaseUrl() const { return Base(); }
+    std::string Watch() const { return Base() + "/watch?v=" + video_.id; }
+};
+
+TEST_P(FaultTable, UserIsToldAndNothingIsLost) {
+    const std::string link = GetParam().arrange(*this, service_, video_);
+    Attempt(link);
+    EXPECT_EQ(log_.messages, GetParam().messages);
+    EXPECT_TRUE(log_.questions.empty());
+    ExpectCleanAndIdle();
+}
+
+std::string PageWithArgs(const VideoService::Video& v) {
+    return VideoService::WatchPage(v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, FaultTable,
+    ::testing::Values(FaultCase{"PageConnectionRefused",
+                                [](auto&, auto&, auto&) {
+                                    return std::string("http://127.0.0.1:1/watch?v=x");
+                                },
+                                {DownloadError}},
+                      FaultCase{"PageServerError",
+                                [](auto& t, auto& s, auto&) {
+                                    s.SetStatus("/broken", 500);
+                                    return t.BaseUrl() + "/broken";
+                                },
+                                {DownloadError}},
+                      FaultCase{"PageRedirectLoop",
+                                [](auto& t, auto& s, auto&) {
+                                    s.SetRedirect("/loop1", "/loop2");
+                                    s.SetRedirect("/loop2", "/loop1");
+                                    return t.BaseUrl() + "/loop1";
+                                },
+                                {DownloadError}},
+                      FaultCase{"PageRedirectToLocalFile",
+                                [](auto& t, auto& s, auto&) {
+                                    s.SetRedirect("/sneaky", "file:///etc/passwd");
+                                    return t.BaseUrl() + "/sneaky";
+                                },
+                                {DownloadError}},
+                      FaultCase{"TransferServerError",
+                                [](auto& t, auto& s, auto& v) {
+                                    v.delivery = VideoService::Delivery::ServerError;
+                                    s.AddVideo(v);
+                                    return t.Watch();
+                                },
+                                {DownloadError}},
+                      FaultCase{"TransferLengthLongerThanBody",
+                                [](auto& t, auto& s, auto& v) {
+                                    v.delivery = VideoService::Delivery::DropMidBody;
+                                    s.AddVideo(v);
+                                    return t.Watch();
+                                },
+                                {DownloadError}},
+                      FaultCase{"TransferStallsPastTheReadTimeOut",
+                                [](auto& t, auto& s, auto& v) {
+                                    v.delivery = VideoService::Delivery::Stall;
+                                    s.AddVideo(v);
+                                    return t.Watch();
+                                },
+                                {DownloadError}},
+                      FaultCase{"ProxyRefusesConnections",
+                                [](auto& t, auto&, auto&) {
+                                    setenv("http_proxy", "http://127.0.0.1:1", 1);
+                                    return t.Watch();
+                                },
+                                {DownloadError}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, FaultTable,
+    ::testing::Values(
+        FaultCase{"DroppedTextOfTenMegabytes",
+                  [](auto&, auto&, auto&) { return std::string(10 * 1024 * 1024, 'a'); },
+                  {NoUrl, DownloadError}},
+        FaultCase{"DroppedTextWithControlBytes",
+                  [](auto& t, auto&, auto&) { return t.Watch() + "\r\nX-Injected: 1"; },
+                  {DownloadError}},
+        FaultCase{"DroppedNonAsciiText",
+                  [](auto&, auto&, auto&) { return std::string("vid\xe9o \xfc\xe4"); },
+                  {NoUrl, DownloadError}},
+        FaultCase{"BinaryPage",
+                  [](auto& t, auto& s, auto&) {
+                      std::string junk;
+                      for (int i = 0; i < 100000; ++i)
+                          junk += static_cast<char>((i * 7919) % 256);
+                      s.SetPage("/binary", junk);
+                      return t.BaseUrl() + "/binary";
+                  },
+                  {BadPage}},
+        FaultCase{"StartMarkerWithoutEnd",
+                  [](auto& t, auto& s, auto&) {
+                      s.SetPage("/cut", "<script>var swfArgs = {\"video_id\": \"abc\", \"l\": 1,");
+                      return t.BaseUrl() + "/cut";
+                  },
+                  {BadPage}},
+        FaultCase{"IdWithParentFolder",
+                  [](auto& t, auto& s, auto& v) {
+                      auto evil = v;
+                      evil.id = "../../escape";
+                      s.SetPage("/evil", PageWithArgs(evil));
+                      return t.BaseUrl() + "/evil";
+                  },
+                  {BadPage}},
+        // Line breaks are gone once the page is joined; a tab is not.
+        FaultCase{"IdWithControlCharacter",
+                  [](auto& t, auto& s, auto& v) {
+                      auto evil = v;
+                      evil.id = "a\tb";
+                      s.SetPage("/tab", PageWithArgs(evil));
+                      return t.BaseUrl() + "/tab";
+                  },
+                  {BadPage}},
+        FaultCase{"IdNamingADevice",
+                  [](auto& t, auto& s, auto& v) {
+                      auto evil = v;
+                      evil.id = "NUL";
+                      s.SetPage("/device", PageWithArgs(evil));
+                      return t.BaseUrl() + "/device";
+                  },
+                  {BadPage}},
+        FaultCase{"ValueOfOneMegabyte",
+                  [](auto& t, auto& s, auto& v) {
+                      auto big = v;
+                      big.t = std::string(1024 * 1024, 'T');
+                      s.SetPage("/big", PageWithArgs(big));
+                      return t.BaseUrl() + "/big";
+                  },
+                  {DownloadError}},
+        FaultCase{"ValueWithBlanks",
+                  [](auto& t, auto& s, auto& v) {
+                      auto spaced = v;
+                      spaced.sk = "a b\tc";
+                      s.SetPage("/spaced", PageWithArgs(spaced));
+                      return t.BaseUrl() + "/spaced";
+                  },
+                  {DownloadError}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FaultTest, FiftyMegabytePageStillScans) {
+    std::string page(50 * 1024 * 1024, ' ');
+    const std::string args = VideoService::WatchPage(video_);
+    page.replace(page.size() - args.size(), args.size(), args);
+    service_.SetPage("/huge", page);
+    Attempt(Base() + "/huge");
+    EXPECT_TRUE(log_.messages.empty());
+    EXPECT_EQ(log_.questions.size(), 1u);
+    ExpectCleanAndIdle(VideoService::SyntheticBytes(video_.size));
+}
+
+TEST_F(FaultTest, DiskFullMidTransferKeepsTheOldVideo) {
+    // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Attempt(Base() + "/watch?v=" + video_.id);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+    ExpectCleanAndIdle();
+}
+
+TEST_F(FaultTest, ReadOnlyVideosFolderFailsCleanly) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a read-only mount needs root; permission bits do not stop root";
+    const std::string folder = dir_ + "My Videos";
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "this machine does not allow mounts";
+    Attempt(Base() + "/watch?v=" + video_.id);
+    umount2(folder.c_str(), MNT_DETACH);
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+    ExpectCleanAndIdle();
+}
+
+TEST_F(FaultTest, SecondDropDuringAnAttemptIsRefused) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    DroppedUrl = Base() + "/watch?v=" + video_.id;
+    form_.Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(Downloading);
+    std::uint32_t effect = DROPEFFECT_COPY;
+    EXPECT_EQ(form_.DropTarget->DragOver(0, {}, &effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    form_.Button1Click();
+    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); }));
+    EXPECT_TRUE(log_.messages.empty());
+    ExpectCleanAndIdle();
+}
+
+TEST(ProductionTimeouts, PageTenSecondsTransferSixty) {
+    TForm1 form;
+    EXPECT_EQ(form.idhtp1->ReadTimeout, 10000);
+    EXPECT_EQ(form.idhtp1->ConnectTimeout, 10000);
+    EXPECT_EQ(form.TransferReadTimeout(), 60000);
+    EXPECT_EQ(TGetPage::DefaultReadTimeout, 60000);
+}
+
+}  // namespace

@@ -8,74 +8,20 @@
 
 #include "gauge.h"
 #include "sharedstate.h"
-#include "support/recordingdialogs.h"
-#include "support/testing.h"
-#include "support/videoservice.h"
+#include "support/windowattempt.h"
 #include "unit1.h"
 #include "windowmessages.h"
 
 namespace {
 
-const std::string DownloadError = "Download error, please check your internet connection and retry";
-const std::string BadPage = "The YouTube URL is not correct, Please Retype URL";
-const std::string NoUrl = "Please type URL correctly";
-
-// Whole download attempts through the window, against the loopback video service, with the
-// system proxy pointing at it as well.
-class AttemptTest : public ::testing::Test {
+// Whole download attempts through the window.
+class AttemptTest : public WindowAttemptTest {
   protected:
-    AttemptTest()
-        : dir_(folder_.path().toStdString() + "/"),
-          cwd_(folder_.path().toStdString()),
-          proxy_(service_.BaseUrl()) {
-        form_.SetDialogs(std::make_unique<RecordingDialogs>(log_));
-        form_.SetExecutableDirectory(dir_);
+    AttemptTest() {
         video_.id = "q8GwWm4Jn3E";
         video_.size = 1024 * 1024;
         service_.AddVideo(video_);
     }
-    ~AttemptTest() override {
-        // No worker may outlive the fixture's service and folder.
-        WaitUntil([this] { return form_.Worker.isNull(); });
-    }
-
-    std::string VideoPath(const std::string& id) const { return dir_ + "My Videos/" + id + ".flv"; }
-    std::string WatchUrl(const std::string& id) const {
-        return service_.BaseUrl() + "/watch?v=" + id;
-    }
-
-    // Drops a link the way the drop target does and waits for the attempt to end.
-    void Attempt(const std::string& link) {
-        DroppedUrl = link;
-        form_.Perform(WM_START_DOWNLOAD);
-        ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
-                              std::chrono::seconds(30)));
-    }
-
-    void ExpectIdle() const {
-        EXPECT_FALSE(Downloading);
-        EXPECT_FALSE(StopPressed);
-        EXPECT_TRUE(form_.pnl1->isHidden());
-        EXPECT_TRUE(form_.btn1->isEnabled());
-    }
-
-    bool AnyDownFile() const {
-        if (!std::filesystem::exists(dir_ + "My Videos"))
-            return false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos"))
-            if (entry.path().extension() == ".down")
-                return true;
-        return false;
-    }
-
-    VideoService service_;
-    QTemporaryDir folder_;
-    std::string dir_;
-    ScopedCurrentDirectory cwd_;
-    ScopedProxy proxy_;
-    DialogLog log_;
-    TForm1 form_;
-    VideoService::Video video_;
 };
 
 TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {

@@ -12,9 +12,7 @@
 #include <filesystem>
 
 #include "sharedstate.h"
-#include "support/recordingdialogs.h"
-#include "support/testing.h"
-#include "support/videoservice.h"
+#include "support/windowattempt.h"
 #include "unit1.h"
 #include "windowmessages.h"
 
@@ -23,18 +21,9 @@
 
 namespace {
 
-const std::string DownloadError = "Download error, please check your internet connection and retry";
-const std::string BadPage = "The YouTube URL is not correct, Please Retype URL";
-const std::string NoUrl = "Please type URL correctly";
-
-class FaultTest : public ::testing::Test {
+class FaultTest : public WindowAttemptTest {
   protected:
-    FaultTest()
-        : dir_(folder_.path().toStdString() + "/"),
-          cwd_(folder_.path().toStdString()),
-          proxy_(service_.BaseUrl()) {
-        form_.SetDialogs(std::make_unique<RecordingDialogs>(log_));
-        form_.SetExecutableDirectory(dir_);
+    FaultTest() {
         form_.SetTransferReadTimeout(700);
         video_.id = "faultVideo1";
         video_.size = 4 * 1024 * 1024;
@@ -42,19 +31,9 @@ class FaultTest : public ::testing::Test {
         std::filesystem::create_directory(dir_ + "My Videos");
         WriteFile(VideoPath(), "old video");
     }
-    ~FaultTest() override {
-        WaitUntil([this] { return form_.Worker.isNull(); });
-    }
 
-    std::string VideoPath() const { return dir_ + "My Videos/" + video_.id + ".flv"; }
+    std::string VideoPath() const { return WindowAttemptTest::VideoPath(video_.id); }
     std::string Base() const { return service_.BaseUrl(); }
-
-    void Attempt(const std::string& link) {
-        DroppedUrl = link;
-        form_.Perform(WM_START_DOWNLOAD);
-        ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
-                              std::chrono::seconds(60)));
-    }
 
     // Nothing but the videos folder and the page file in the temporary folder; no ".down"
     // and no partial video; the window idle.
@@ -68,20 +47,8 @@ class FaultTest : public ::testing::Test {
                 << "unexpected " << entry.path();
         }
         EXPECT_EQ(ReadFile(VideoPath()), keptVideo);
-        EXPECT_FALSE(Downloading);
-        EXPECT_FALSE(StopPressed);
-        EXPECT_TRUE(form_.pnl1->isHidden());
-        EXPECT_TRUE(form_.btn1->isEnabled());
+        ExpectIdle();
     }
-
-    VideoService service_;
-    QTemporaryDir folder_;
-    std::string dir_;
-    ScopedCurrentDirectory cwd_;
-    ScopedProxy proxy_;
-    DialogLog log_;
-    TForm1 form_;
-    VideoService::Video video_;
 };
 
 class FaultTable;

@@ -205,7 +205,8 @@ std::vector<VideoService::Request> VideoService::Requests() const {
 void VideoService::Record(const Request& request) {
     std::lock_guard lock(lock_);
     requests_.push_back(request);
-    if (observer_) observer_(request);
+    if (observer_)
+        observer_(request);
 }
 
 void VideoService::SetRequestObserver(std::function<void(const Request&)> observer) {

@@ -23,10 +23,16 @@ std::atomic<int> TGetPage::running_{0};
 TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
     // FreeOnTerminate: the object goes once its run has ended and its signals are delivered.
     connect(this, &QThread::finished, this, &QObject::deleteLater);
+    // The last thing the worker's thread does with this object, connected last so it runs
+    // after the signal's own bookkeeping. Qt's hand-over to the deleting thread uses locks a
+    // thread checker cannot see; this store and the destructor's load make it visible.
+    connect(
+        this, &QThread::finished, this,
+        [this] { runEnded_.store(true, std::memory_order_release); }, Qt::DirectConnection);
 }
 
 TGetPage::~TGetPage() {
-    (void)runEnded_.load(std::memory_order_acquire);
+    (void)runEnded_.load(std::memory_order_acquire);  // see the constructor
     wait();
 }
 
@@ -39,14 +45,12 @@ void TGetPage::run() {
 void TGetPage::Execute() {
     if (StopPressed.load()) {
         Q_EMIT MessagePosted(WM_DOWNLOAD_FAILED);
-        runEnded_.store(true, std::memory_order_release);
         return;
     }
     FURL = URL;
     FSaveFile = SaveFile;
     Download();
     Q_EMIT MessagePosted(Success ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED);
-    runEnded_.store(true, std::memory_order_release);
 }
 
 void TGetPage::Download() {

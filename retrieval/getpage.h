@@ -63,8 +63,8 @@ class TGetPage : public QThread {
     std::int64_t WorkMax = 0;
     int lastPercent_ = -1;
     int readTimeout_;
-    // Released at the very end of the run, acquired by the destructor, so the hand-over of
-    // the object to the deleting thread is visible to thread checkers too.
+    // Released by the worker's thread as it finishes, acquired by the destructor, so the
+    // hand-over of the object to the deleting thread is visible to thread checkers too.
     std::atomic<bool> runEnded_{false};
     static std::atomic<int> running_;
 };

@@ -11,6 +11,7 @@ wait_for 30 requested 'style\.css' || fail "the start page did not render"
 sleep 1
 
 # The first sample's link spans its row in the list; the picture is at the top left.
+refresh_geometry
 from_x=$((CLIENT_X + 400)); from_y=$((CLIENT_Y + 161 + 105))
 to_x=$((CLIENT_X + 7 + 150)); to_y=$((CLIENT_Y + 7 + 90))
 xdotool mousemove --sync "$from_x" "$from_y"

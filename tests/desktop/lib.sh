@@ -64,7 +64,13 @@ start_program() {
   PIDS+=($PROGRAM_PID)
   wait_for 60 xdotool search --name "^Mossgrab - The Easiest" || fail "the window did not appear"
   WINDOW=$(xdotool search --name "^Mossgrab - The Easiest" | head -n1)
-  # The frame: caption and border metrics come from the skin.
+  sleep 1  # the window centres itself as it first shows
+  refresh_geometry
+}
+
+# Where the window and its client area are now. The frame's caption and border metrics come
+# from the skin.
+refresh_geometry() {
   BORDER=4
   CAPTION=28
   eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
@@ -77,5 +83,6 @@ requested() { grep -Eq "$1" "$WORK/requests.log"; }
 
 # At client coordinates (the area below the frame, as the layout gives them).
 client_click() {
+  refresh_geometry
   xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
 }

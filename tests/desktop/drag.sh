@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A user drags a video link from the embedded browser onto the picture: the video lands in
-# "My Videos" beside the program, and the success question appears.
+# A user searches, then drags a result's link from the embedded browser onto the picture: the
+# video lands in "My Videos" beside the program, and the success question appears.
 source "$(dirname "$0")/lib.sh"
 start_display
 start_service
@@ -8,6 +8,16 @@ start_program
 
 wait_for 60 requested 'blankyoutube\.html' || fail "no start page"
 wait_for 30 requested 'style\.css' || fail "the start page did not render"
+sleep 1
+
+# Search first, as a user would: the results page lists the matching sample.
+client_click 330 57
+sleep 0.3
+xdotool type --delay 30 "moss"
+xdotool key Return
+wait_for 30 requested 'youtubese\.html\?q=moss$' || fail "no search request"
+wait_for 30 bash -c "[ \$(grep -c 'style\.css' '$WORK/requests.log') -ge 2 ]" ||
+  fail "the results page did not render"
 sleep 1
 
 # The first sample's link spans its row in the list; the picture is at the top left.

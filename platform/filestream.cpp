@@ -4,11 +4,19 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace {
+
+constexpr std::size_t BufferSize = 512 * 1024;
+
+}  // namespace
+
 TFileStream::TFileStream(const std::string& path)
-    : file_(std::fopen(path.c_str(), "wb")), path_(path) {
+    : buffer_(std::make_unique<char[]>(BufferSize)),
+      file_(std::fopen(path.c_str(), "wb")),
+      path_(path) {
     if (!file_)
         throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, BufferSize);
 }
 
 TFileStream::~TFileStream() {

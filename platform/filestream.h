@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "httpclient.h"
 
 // A file opened for writing, created anew or truncated (the component library's fmCreate).
-// Writes go straight to the file without a buffer of ours: the HTTP client already hands
-// over large blocks.
+// The HTTP client hands over the body in blocks of at most 16 KiB; a large buffer turns them
+// into few large writes, which is most of the cost of saving a video.
 class TFileStream : public OutputStream {
   public:
     // Throws std::runtime_error when the file cannot be created.
@@ -21,6 +22,7 @@ class TFileStream : public OutputStream {
     void Close();
 
   private:
+    std::unique_ptr<char[]> buffer_;  // outlives file_: fclose still flushes from it
     std::FILE* file_;
     std::string path_;
 };

@@ -9,8 +9,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// libcurl hands the body over in blocks of this size at most; large blocks keep the number
-// of callbacks and write calls low on fast links.
+// What libcurl reads from the socket at once. It still hands the body on in blocks of at most
+// 16 KiB, but large reads halve the number of receive calls on fast links.
 constexpr long ReceiveBufferSize = 512 * 1024;
 
 struct EasyDeleter {

@@ -41,7 +41,7 @@ echo "== plain build"
 if build build Debug ""; then run_ctest build; else failed=$((failed + 1)); status=1; fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$ROOT/tests/sanitizers/lsan.supp"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The desktop tests drive the real program under Xvfb; once, in the plain build, is enough.

@@ -62,9 +62,10 @@ start_program() {
   (cd "$WORK" && exec "$WORK/app/mossgrab" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 60 xdotool search --name "^Mossgrab - The Easiest" || fail "the window did not appear"
-  WINDOW=$(xdotool search --name "^Mossgrab - The Easiest" | head -n1)
+  wait_for 60 xdotool search --onlyvisible --name "^Mossgrab - The Easiest" ||
+    fail "the window did not appear"
   sleep 1  # the window centres itself as it first shows
+  WINDOW=$(xdotool search --onlyvisible --name "^Mossgrab - The Easiest" | tail -n1)
   refresh_geometry
 }
 
@@ -73,7 +74,9 @@ start_program() {
 refresh_geometry() {
   BORDER=4
   CAPTION=28
-  eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || fail "the window went away"
+  eval "$geometry"
   CLIENT_X=$((X + BORDER))
   CLIENT_Y=$((Y + BORDER + CAPTION))
 }

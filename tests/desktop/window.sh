@@ -7,7 +7,7 @@ start_program
 
 wait_for 60 requested 'GET http://www\.mossgrab\.example/blankyoutube\.html' ||
   fail "the start page was not asked for through the proxy"
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+refresh_geometry
 [ "$((WIDTH - 2 * BORDER))x$((HEIGHT - CAPTION - 2 * BORDER))" = "826x592" ] ||
   fail "client area is $((WIDTH - 2 * BORDER))x$((HEIGHT - CAPTION - 2 * BORDER)), not 826x592"
 xwininfo -id "$WINDOW" | grep -q "Width: $WIDTH" || fail "xwininfo disagrees on the width"

@@ -1,0 +1,109 @@
+// One transfer through the worker's own path, in a process of its own so that the benchmark
+// can take its CPU time and peak memory from wait4 alone:
+//   bench_client URL FILE
+// runs TGetPage::Download (the ".down" file, the rename onto FILE, the gauge signal) on this
+// thread and prints one line:
+//   ok updates=U last=P placing_ns=N download_ns=D hwm_kib=K
+// U is the number of ProgressChanged emissions, P the last percentage, N the time of the
+// rename that put the file in place, D the time of the whole Download call (what the
+// process spends beyond it is its own start and end) and K its own peak RSS from /proc.
+// Exit status 0 when the worker reports success.
+
+#include <dlfcn.h>
+
+#include <QObject>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "getpage.h"
+#include "sharedstate.h"
+
+namespace {
+
+long long placingNs = -1;
+
+long long NowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long PeakRssKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::strtol(line + 6, nullptr, 10);
+    }
+    std::fclose(status);
+    return kib;
+}
+
+}  // namespace
+
+// The worker places the file with std::filesystem::rename, which ends in the C library's
+// rename. Defining it here interposes on that call for the whole process, so the figure is
+// the worker's own rename and not a re-enactment of it.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const long long start = NowNs();
+    const int result = real(from, to);
+    placingNs = NowNs() - start;
+    return result;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_client URL FILE\n");
+        return 2;
+    }
+    // The worker honours the desktop's proxy variables; the benchmark server is on the
+    // loopback and must be reached directly whatever the caller's environment says.
+    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY",
+                             "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"}) {
+        ::unsetenv(name);
+    }
+    StopPressed = false;
+
+    int updates = 0;
+    int last = -1;
+    long long downloadNs = 0;
+    {
+        TGetPage worker;
+        worker.FURL = argv[1];
+        worker.FSaveFile = argv[2];
+        // Direct: Download runs on this thread, as the window's queued slot would count the
+        // same emissions one event later.
+        QObject gauge;
+        QObject::connect(
+            &worker, &TGetPage::ProgressChanged, &gauge,
+            [&](int percent) {
+                ++updates;
+                last = percent;
+            },
+            Qt::DirectConnection);
+        const long long start = NowNs();
+        worker.Download();
+        downloadNs = NowNs() - start;
+        if (!worker.Success) {
+            std::fprintf(stderr, "bench_client: the transfer of %s failed\n", argv[1]);
+            return 1;
+        }
+    }
+    std::printf("ok updates=%d last=%d placing_ns=%lld download_ns=%lld hwm_kib=%ld\n", updates,
+                last, placingNs, downloadNs, PeakRssKiB());
+    return 0;
+}

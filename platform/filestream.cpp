@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t BufferSize = 512 * 1024;
+constexpr std::size_t BufferSize = 64 * 1024;
 
 }  // namespace
 

@@ -20,19 +20,7 @@ wait_for 30 bash -c "[ \$(grep -c 'style\.css' '$WORK/requests.log') -ge 2 ]" ||
   fail "the results page did not render"
 sleep 1
 
-# The first sample's link spans its row in the list; the picture is at the top left.
-refresh_geometry
-from_x=$((CLIENT_X + 400)); from_y=$((CLIENT_Y + 161 + 105))
-to_x=$((CLIENT_X + 7 + 150)); to_y=$((CLIENT_Y + 7 + 90))
-xdotool mousemove --sync "$from_x" "$from_y"
-sleep 0.3
-xdotool mousedown 1
-for step in 1 2 3 4 5 6 7 8 9 10 11 12; do
-  xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 12)) $((from_y + (to_y - from_y) * step / 12))
-  sleep 0.1
-done
-sleep 0.3
-xdotool mouseup 1
+drag_first_link_onto_picture
 
 wait_for 60 xdotool search --name '^Congratulation$' || fail "no success question"
 video="$WORK/app/My Videos/mossRain001.flv"

@@ -42,8 +42,8 @@ start_display() {
   export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
-start_service() {
-  "$SERVICE" --log "$WORK/requests.log" >"$WORK/service.out" 2>&1 &
+start_service() { # [extra service options]
+  "$SERVICE" --log "$WORK/requests.log" "$@" >"$WORK/service.out" 2>&1 &
   PIDS+=($!)
   wait_for 20 grep -q '^port ' "$WORK/service.out" || fail "the sample service did not start"
   PORT=$(awk '/^port /{print $2}' "$WORK/service.out")
@@ -88,4 +88,21 @@ requested() { grep -Eq "$1" "$WORK/requests.log"; }
 client_click() {
   refresh_geometry
   xdotool mousemove --sync $((CLIENT_X + $1)) $((CLIENT_Y + $2)) click 1
+}
+
+# Presses on the first video link of the page in the browser, moves it in steps onto the
+# picture at the top left and lets go. The first link spans its row in the list.
+drag_first_link_onto_picture() {
+  refresh_geometry
+  local from_x=$((CLIENT_X + 400)) from_y=$((CLIENT_Y + 161 + 105))
+  local to_x=$((CLIENT_X + 7 + 150)) to_y=$((CLIENT_Y + 7 + 90))
+  xdotool mousemove --sync "$from_x" "$from_y"
+  sleep 0.3
+  xdotool mousedown 1
+  for step in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    xdotool mousemove --sync $((from_x + (to_x - from_x) * step / 12)) $((from_y + (to_y - from_y) * step / 12))
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
 }

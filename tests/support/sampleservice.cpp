@@ -2,9 +2,10 @@
 // site on 127.0.0.1, with the bundled sample clips. Point the program's proxy at it and the
 // whole flow (start page, search, drag, download) works with no internet.
 //
-//   mossgrab-sample-service [--samples DIR] [--log FILE]
+//   mossgrab-sample-service [--samples DIR] [--log FILE] [--stall yes]
 //
 // --log appends one line per request: the method and the target as sent.
+// --stall sends half of each video and then nothing, for trying what happens mid-transfer.
 //
 // Prints "port N" once it listens, then serves until SIGINT or SIGTERM.
 
@@ -109,12 +110,15 @@ std::string List(const std::vector<Sample>& samples, int port) {
 int main(int argc, char** argv) {
     std::string samplesDir = MOSSGRAB_SAMPLES_DIR;
     std::string logFile;
+    bool stall = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--samples")
             samplesDir = argv[i + 1];
         if (option == "--log")
             logFile = argv[i + 1];
+        if (option == "--stall")
+            stall = std::string(argv[i + 1]) == "yes";
     }
 
     // Signals are taken by sigwait below, not by whichever server thread happens to run.
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
         VideoService::Video video;
         video.id = s.id;
         video.bytes = std::make_shared<const std::string>(bytes.str());
+        if (stall)
+            video.delivery = VideoService::Delivery::Stall;
         service.AddVideo(video);
     }
 

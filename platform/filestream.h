@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,8 +8,9 @@
 #include "httpclient.h"
 
 // A file opened for writing, created anew or truncated (the component library's fmCreate).
-// The HTTP client hands over the body in blocks of at most 16 KiB; a large buffer turns them
-// into few large writes, which is most of the cost of saving a video.
+// Small blocks are gathered into large writes until the file is very large (filestream.cpp
+// says why). Close writes out the rest and reports a failure; the destructor writes out what it
+// can, silently.
 class TFileStream : public OutputStream {
   public:
     // Throws std::runtime_error when the file cannot be created.
@@ -22,7 +24,12 @@ class TFileStream : public OutputStream {
     void Close();
 
   private:
-    std::unique_ptr<char[]> buffer_;  // outlives file_: fclose still flushes from it
+    void WriteThrough(const char* data, std::size_t size);
+    void Flush();
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t pending_ = 0;    // bytes waiting in buffer_
+    std::uint64_t written_ = 0;  // bytes already handed to the file
     std::FILE* file_;
     std::string path_;
 };

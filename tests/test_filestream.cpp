@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "filestream.h"
+#include "support/testing.h"
+
+namespace {
+
+// Blocks of every size around the buffer's: each byte lands once, in order.
+TEST(FileStream, GatheredAndPassedThroughBlocksKeepTheirOrder) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/out.bin";
+    std::string expected;
+    {
+        TFileStream stream(path);
+        std::uint32_t seed = 1;
+        for (std::size_t size : {1u, 16384u, 65535u, 65536u, 65537u, 3u, 200000u, 16384u, 7u}) {
+            std::string block(size, '\0');
+            for (char& c : block) {
+                seed = seed * 1103515245u + 12345u;
+                c = static_cast<char>(seed >> 16);
+            }
+            stream.Write(block.data(), block.size());
+            expected += block;
+        }
+        stream.Close();
+    }
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(FileStream, DestructorWritesOutWhatIsLeft) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/out.bin";
+    {
+        TFileStream stream(path);
+        stream.Write("partial", 7);
+    }
+    EXPECT_EQ(ReadFile(path), "partial");
+}
+
+TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
+    QTemporaryDir folder;
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = old;
+    tiny.rlim_cur = 4;
+    TFileStream stream(folder.path().toStdString() + "/out.bin");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    stream.Write("more than four bytes", 20);  // still in the buffer
+    EXPECT_THROW(stream.Close(), std::runtime_error);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST(FileStream, UncreatableFileThrows) {
+    EXPECT_THROW(TFileStream("/nonexistent-folder/x"), std::runtime_error);
+}
+
+}  // namespace

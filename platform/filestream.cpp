@@ -8,7 +8,7 @@ namespace {
 
 // Blocks are gathered into writes of this size: far fewer system calls than the HTTP
 // client's 16 KiB blocks, which is most of the cost of saving a video.
-constexpr std::size_t BufferSize = 64 * 1024;
+constexpr std::size_t BufferSize = 256 * 1024;
 // Past this much of a file, blocks go to the file as they come. Once gigabytes of a file are
 // waiting in the page cache, Linux charges large writes far more kernel time than small ones
 // (a 4 GiB file took twice as long in 64 KiB writes as in 16 KiB ones; bench/README.md).

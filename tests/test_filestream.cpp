@@ -19,7 +19,8 @@ TEST(FileStream, GatheredAndPassedThroughBlocksKeepTheirOrder) {
     {
         TFileStream stream(path);
         std::uint32_t seed = 1;
-        for (std::size_t size : {1u, 16384u, 65535u, 65536u, 65537u, 3u, 200000u, 16384u, 7u}) {
+        for (std::size_t size : {1u, 16384u, 65535u, 65536u, 65537u, 262143u, 262144u, 262145u, 3u,
+                                 600000u, 16384u, 7u}) {
             std::string block(size, '\0');
             for (char& c : block) {
                 seed = seed * 1103515245u + 12345u;

@@ -32,8 +32,10 @@ TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
 }
 
 TGetPage::~TGetPage() {
-    (void)runEnded_.load(std::memory_order_acquire);  // see the constructor
+    // The delete can be queued before the thread is quite done with finished(): wait for it,
+    // then pick up its last store (see the constructor).
     wait();
+    (void)runEnded_.load(std::memory_order_acquire);
 }
 
 void TGetPage::run() {

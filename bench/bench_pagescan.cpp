@@ -83,11 +83,11 @@ const std::string& PagePath(std::int64_t size) {
     return paths.emplace(size, path).first->second;
 }
 
-void ReadJoinScan(benchmark::State& state) {
-    const std::int64_t size = state.range(0);
-    const std::string& path = PagePath(size);
+// Times making the page text with `pageText` and scanning it, per byte of page.
+template <typename PageText>
+void TimeScan(benchmark::State& state, std::int64_t size, PageText pageText) {
     for (auto _ : state) {
-        const std::string text = ReadJoinedPageFile(path);
+        const std::string text = pageText();
         PlayerArguments args = ScanWatchPage(text);
         if (args.VideoId != VideoId) {
             state.SkipWithError("the scan did not find the video id");
@@ -99,21 +99,17 @@ void ReadJoinScan(benchmark::State& state) {
     state.SetComplexityN(size);
 }
 
+void ReadJoinScan(benchmark::State& state) {
+    const std::int64_t size = state.range(0);
+    const std::string& path = PagePath(size);
+    TimeScan(state, size, [&path] { return ReadJoinedPageFile(path); });
+}
+
 // The same without the file: what the joining and the scan cost on their own.
 void JoinScanInMemory(benchmark::State& state) {
     const std::int64_t size = state.range(0);
     const std::string page = MakePage(size);
-    for (auto _ : state) {
-        const std::string text = JoinPageLines(page);
-        PlayerArguments args = ScanWatchPage(text);
-        if (args.VideoId != VideoId) {
-            state.SkipWithError("the scan did not find the video id");
-            break;
-        }
-        benchmark::DoNotOptimize(args);
-    }
-    state.SetBytesProcessed(state.iterations() * size);
-    state.SetComplexityN(size);
+    TimeScan(state, size, [&page] { return JoinPageLines(page); });
 }
 
 BENCHMARK(ReadJoinScan)

@@ -23,49 +23,14 @@
 #include "draganddropole.h"
 #include "dropbridge.h"
 #include "sharedstate.h"
+#include "support/fakedataobject.h"
 #include "windowmessages.h"
 
 namespace {
 
-// A data object over the fuzzed bytes that counts what the target does with it. Its medium is
-// the project's own GlobalMemory, so the medium's size is the only bound the target gets.
-class BytesDataObject final : public IDataObject {
-  public:
-    BytesDataObject(HRESULT query, HRESULT get, bool withMemory, std::string bytes)
-        : query_(query), get_(get), withMemory_(withMemory), memory_(std::move(bytes)) {}
-
-    HRESULT QueryInterface(const InterfaceId&, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++refs; }
-    std::uint32_t Release() override { return --refs; }
-    HRESULT QueryGetData(const FORMATETC& format) override {
-        ++queries;
-        lastFormat = format;
-        return query_;
-    }
-    HRESULT GetData(const FORMATETC&, STGMEDIUM& medium) override {
-        ++gets;
-        if (Failed(get_))
-            return get_;
-        medium.tymed = TYMED_HGLOBAL;
-        medium.hGlobal = withMemory_ ? &memory_ : nullptr;
-        medium.pUnkForRelease = this;
-        AddRef();
-        return get_;
-    }
-
-    int queries = 0, gets = 0;
-    std::uint32_t refs = 1;
-    FORMATETC lastFormat;
-    const GlobalMemory& Memory() const { return memory_; }
-
-  private:
-    HRESULT query_, get_;
-    bool withMemory_;
-    GlobalMemory memory_;
-};
+// The fuzzed bytes arrive through the tests' data object: its medium is the project's own
+// GlobalMemory, so the medium's size is the only bound the target gets.
+using BytesDataObject = FakeDataObject;
 
 struct Outcome {
     HRESULT enter = 0, drop = 0;
@@ -108,7 +73,8 @@ std::string UpToZero(std::string_view bytes) {
 void CheckStarted(const Outcome& outcome, const std::string& expected) {
     FUZZ_CHECK(outcome.messages == std::vector<unsigned>{WM_START_DOWNLOAD},
                "a drop does not start exactly one download");
-    FUZZ_CHECK(outcome.urlsAtMessage.front() == expected, "the download starts before the text is kept");
+    FUZZ_CHECK(outcome.urlsAtMessage.front() == expected,
+               "the download starts before the text is kept");
     FUZZ_CHECK(DroppedUrl == expected, "DroppedUrl is not the dropped text up to its zero byte");
     FUZZ_CHECK(DroppedUrl.find('\0') == std::string::npos, "DroppedUrl holds a zero byte");
 }
@@ -128,7 +94,7 @@ void FakeObjectDrops(const std::string& bytes) {
 
     {  // The ordinary drop.
         DroppedUrl = previous;
-        BytesDataObject data(S_OK, S_OK, true, bytes);
+        BytesDataObject data(S_OK, S_OK, bytes, true);
         const Outcome outcome = EnterThenDrop(&data);
         FUZZ_CHECK(outcome.enter == S_OK && outcome.enterEffect == DROPEFFECT_COPY,
                    "offered text is not taken as a copy");
@@ -142,7 +108,7 @@ void FakeObjectDrops(const std::string& bytes) {
     }
     {  // No text on offer: nothing may be fetched.
         DroppedUrl = previous;
-        BytesDataObject data(DV_E_FORMATETC, S_OK, true, bytes);
+        BytesDataObject data(DV_E_FORMATETC, S_OK, bytes, true);
         const Outcome outcome = EnterThenDrop(&data);
         FUZZ_CHECK(outcome.enter == DV_E_FORMATETC && outcome.enterEffect == DROPEFFECT_NONE,
                    "a drag without text is accepted");
@@ -152,7 +118,7 @@ void FakeObjectDrops(const std::string& bytes) {
     }
     {  // Text on offer, but fetching it fails.
         DroppedUrl = previous;
-        BytesDataObject data(S_OK, E_FAIL, true, bytes);
+        BytesDataObject data(S_OK, E_FAIL, bytes, true);
         const Outcome outcome = EnterThenDrop(&data);
         FUZZ_CHECK(outcome.drop == E_FAIL, "a failed fetch is not passed on");
         CheckNotStarted(outcome, previous);
@@ -160,7 +126,7 @@ void FakeObjectDrops(const std::string& bytes) {
     }
     {  // A medium without memory counts as an empty text.
         DroppedUrl = previous;
-        BytesDataObject data(S_OK, S_OK, false, bytes);
+        BytesDataObject data(S_OK, S_OK, bytes, false);
         const Outcome outcome = EnterThenDrop(&data);
         FUZZ_CHECK(outcome.drop == S_OK, "a medium without memory fails the drop");
         CheckStarted(outcome, "");
@@ -168,9 +134,10 @@ void FakeObjectDrops(const std::string& bytes) {
     }
     {  // A drop whose last DragEnter had no data object must not use the earlier format check.
         DroppedUrl = previous;
-        BytesDataObject data(S_OK, S_OK, true, bytes);
+        BytesDataObject data(S_OK, S_OK, bytes, true);
         std::vector<unsigned> messages;
-        TDragAndDropOLE target(nullptr, [&messages](unsigned message) { messages.push_back(message); });
+        TDragAndDropOLE target(nullptr,
+                               [&messages](unsigned message) { messages.push_back(message); });
         std::uint32_t effect = DROPEFFECT_COPY;
         FUZZ_CHECK(target.DragEnter(&data, 0, {}, &effect) == S_OK, "text is refused");
         FUZZ_CHECK(target.DragEnter(nullptr, 0, {}, &effect) == E_FAIL, "no data is accepted");

@@ -14,6 +14,7 @@
 #include "draganddropole.h"
 #include "dropbridge.h"
 #include "sharedstate.h"
+#include "support/fakedataobject.h"
 #include "support/recordingdialogs.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
@@ -21,47 +22,6 @@
 #include "windowmessages.h"
 
 namespace {
-
-// A data object that offers fixed bytes (or refuses), and counts what the target does with it.
-class FakeDataObject final : public IDataObject {
-  public:
-    FakeDataObject(HRESULT query, HRESULT get, std::string bytes)
-        : query_(query), get_(get), memory_(std::move(bytes)) {}
-
-    HRESULT QueryInterface(const InterfaceId&, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return ++refs; }
-    std::uint32_t Release() override {
-        ++releases;
-        return --refs;
-    }
-    HRESULT QueryGetData(const FORMATETC& format) override {
-        ++queries;
-        lastFormat = format;
-        return query_;
-    }
-    HRESULT GetData(const FORMATETC&, STGMEDIUM& medium) override {
-        ++gets;
-        if (Failed(get_))
-            return get_;
-        medium.tymed = TYMED_HGLOBAL;
-        medium.hGlobal = &memory_;
-        medium.pUnkForRelease = this;  // the memory is ours: give it back to us
-        AddRef();
-        return get_;
-    }
-
-    int queries = 0, gets = 0, releases = 0;
-    std::uint32_t refs = 1;
-    FORMATETC lastFormat;
-    const GlobalMemory& Memory() const { return memory_; }
-
-  private:
-    HRESULT query_, get_;
-    GlobalMemory memory_;
-};
 
 class DropTargetTest : public ::testing::Test {
   protected:

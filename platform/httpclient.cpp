@@ -30,10 +30,13 @@ bool HasUnsafeUrlCharacter(const std::string& url) {
 }
 
 bool HasHttpScheme(const std::string& url) {
-    std::string scheme = url.substr(0, url.find("://"));
+    const auto end = url.find("://");
+    if (end == std::string::npos)
+        return false;
+    std::string scheme = url.substr(0, end);
     for (char& c : scheme)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return url.find("://") != std::string::npos && (scheme == "http" || scheme == "https");
+    return scheme == "http" || scheme == "https";
 }
 
 }  // namespace

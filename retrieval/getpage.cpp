@@ -12,12 +12,6 @@
 #include "watchpage.h"
 #include "windowmessages.h"
 
-namespace {
-
-constexpr const char* UserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)";
-
-}  // namespace
-
 std::atomic<int> TGetPage::running_{0};
 
 TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
@@ -88,7 +82,7 @@ void TGetPage::Download() {
                 client->ProxyParams.ProxyPort = port;
             }
             client->ReadTimeout = readTimeout_;
-            client->Request.UserAgent = UserAgent;
+            client->Request.UserAgent = ClassicUserAgent;
             client->HandleRedirects = true;
             client->OnWorkBegin = [this](std::int64_t expected) { DoWorkBegin(expected); };
             client->OnWork = [this](std::int64_t count) { DoWork(count); };

@@ -81,16 +81,24 @@ bool IsSafeVideoId(std::string_view videoId) {
     return !IsReservedDeviceName(videoId);
 }
 
-std::string JoinPageLines(std::string_view bytes) {
+namespace {
+
+// Appends bytes without their line breaks; false once a zero byte ended the text.
+bool AppendJoined(std::string& joined, std::string_view bytes) {
     const auto zero = bytes.find('\0');
-    if (zero != std::string_view::npos)
-        bytes = bytes.substr(0, zero);
-    std::string joined;
-    joined.reserve(bytes.size());
-    for (char c : bytes) {
+    for (char c : bytes.substr(0, zero)) {
         if (c != '\r' && c != '\n')
             joined += c;
     }
+    return zero == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string JoinPageLines(std::string_view bytes) {
+    std::string joined;
+    joined.reserve(bytes.size());
+    AppendJoined(joined, bytes);
     return joined;
 }
 
@@ -105,10 +113,7 @@ std::string ReadJoinedPageFile(const std::string& path) {
     std::array<char, 64 * 1024> buffer;
     std::size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-        const std::string_view chunk(buffer.data(), got);
-        const bool stop = chunk.find('\0') != std::string_view::npos;
-        joined += JoinPageLines(chunk);
-        if (stop)
+        if (!AppendJoined(joined, std::string_view(buffer.data(), got)))
             break;
     }
     if (std::ferror(file.get()))

@@ -7,6 +7,8 @@
 // no HTML or script parsing.
 
 constexpr const char* VideoHost = "www.youtube.com";
+// The user agent both the page fetch and the video transfer announce.
+constexpr const char* ClassicUserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)";
 
 // The text between the first start marker and the first end marker after it; empty when
 // either is missing.

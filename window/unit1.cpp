@@ -61,7 +61,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<Use
     idhtp1->ConnectTimeout = PageConnectTimeout;
     idhtp1->HandleRedirects = true;
     idhtp1->AllowCookies = true;
-    idhtp1->Request.UserAgent = "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)";
+    idhtp1->Request.UserAgent = ClassicUserAgent;
     idhtp1->Request.Accept = "text/html, */*";
     idhtp1->Request.ContentType = "text/html";
     idhtp1->Request.ContentLength = -1;
@@ -308,9 +308,7 @@ void TForm1::StartDownload() {
     // The id names the file, so an id that is no plain file name is as bad as no arguments.
     if (args.Block.empty() || !IsSafeVideoId(args.VideoId)) {
         Dialogs().ShowMessage(TextBadPage);
-        pnl1->hide();
-        StopPressed = false;
-        Downloading = false;
+        BackToIdle();
         return;
     }
 

@@ -53,6 +53,8 @@ struct HttpClient::Transfer {
     bool timedOut = false;
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
+    static int OnRequestReady(void* user, char*, char*, int, int);
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
@@ -92,6 +94,18 @@ std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size
     if (t->client->OnWork)
         t->client->OnWork(t->received);
     return bytes;
+}
+
+std::size_t HttpClient::Transfer::OnHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return size * count;
+}
+
+int HttpClient::Transfer::OnRequestReady(void* user, char*, char*, int, int) {
+    // The connection is up (its own time-out is over) and the request goes out now: from
+    // here on the read time-out bounds the wait for the reply, hop by hop.
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return CURL_PREREQFUNC_OK;
 }
 
 int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -148,8 +162,12 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, Request.UserAgent.c_str());
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    if (AllowCookies)
+    if (AllowCookies) {
+        // The share keeps this client's cookies from one Get to the next; the empty file name
+        // switches libcurl's cookie engine on without reading or writing any file.
         curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(cookies_));
+        curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    }
     if (ConnectTimeout > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
     // An explicit proxy or none at all: libcurl must not pick one up from the environment.
@@ -165,6 +183,12 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    // Every header line and every request sent restarts the read clock, as a socket read
+    // time-out restarts with each read: a slow but live server is not cut off.
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestReady);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);

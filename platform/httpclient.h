@@ -32,7 +32,6 @@ struct HttpRequestSettings {
 struct HttpProxySettings {
     std::string ProxyServer;  // empty: direct connection
     int ProxyPort = 0;
-    bool BasicAuthentication = false;
 };
 
 class HttpClient {
@@ -42,12 +41,16 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Milliseconds without a single byte (connecting included) before the transfer fails.
-    int ReadTimeout = 0;  // 0: no limit
-    // Milliseconds allowed for the connection itself; 0: only ReadTimeout applies.
+    // The longest wait, in milliseconds, for the next piece of the reply: from the request to
+    // its first header, between header lines, between body blocks, on every redirect hop.
+    // It bounds the connecting too, together with ConnectTimeout. 0: no limit.
+    int ReadTimeout = 0;
+    // Milliseconds allowed for each connection itself; 0: only ReadTimeout applies.
     int ConnectTimeout = 0;
     bool HandleRedirects = false;
     int RedirectMaximum = 15;
+    // Cookies set by any reply, redirect hops included, go with this client's later requests
+    // for as long as the client lives; they are kept in memory only.
     bool AllowCookies = true;
     HttpRequestSettings Request;
     HttpProxySettings ProxyParams;

@@ -221,4 +221,72 @@ TEST_F(AttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) {
     EXPECT_FALSE(AnyDownFile());
 }
 
+// The page fetch as it arrives at the service: the classic agent, and what it accepts.
+TEST_F(AttemptTest, PageFetchSendsTheClassicHeaders) {
+    Attempt(WatchUrl(video_.id));
+    const auto requests = service_.Requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& page = requests.front();
+    EXPECT_EQ(page.target, "/watch?v=" + video_.id);
+    EXPECT_EQ(page.userAgent, "Mozilla/4.0 (compatible; MSIE 5.5; Windows NT 5.0)");
+    EXPECT_EQ(page.accept, "text/html, */*");
+    EXPECT_EQ(page.contentType, "text/html");
+}
+
+// A watch page behind a cookie gate: the page client keeps the cookie from the redirect and
+// for later attempts; the worker's client starts without it.
+TEST_F(AttemptTest, PageClientKeepsItsCookiesAndTheWorkerStartsWithout) {
+    service_.SetPageRequiringCookie("/gated", "visitor=v1", VideoService::WatchPage(video_));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Attempt(service_.BaseUrl() + "/gated");
+        EXPECT_TRUE(log_.messages.empty());
+        EXPECT_EQ(ReadFile(VideoPath(video_.id)), VideoService::SyntheticBytes(video_.size));
+    }
+    int gateRequests = 0;
+    for (const auto& r : service_.Requests()) {
+        if (r.target == "/gated")
+            ++gateRequests;
+        if (r.target.find("get_video") != std::string::npos ||
+            r.target.find("/videos/") != std::string::npos) {
+            EXPECT_EQ(r.cookie, "") << r.target;
+        }
+    }
+    // One bounce on the first attempt; the second attempt sends the cookie at once.
+    EXPECT_EQ(gateRequests, 3);
+}
+
+struct LinkCheckCase {
+    const char* name;
+    friend void PrintTo(const LinkCheckCase& c, std::ostream* os) { *os << c.name; }
+    std::function<std::string(const std::string& base)> link;
+    std::vector<std::string> messages;
+    bool saved;
+};
+
+class LinkCheck : public AttemptTest, public ::testing::WithParamInterface<LinkCheckCase> {};
+
+// The "http" check is a plain, case-sensitive search anywhere in the text, and only warns.
+TEST_P(LinkCheck, WarnsOnlyWithoutLowerCaseHttpAnywhere) {
+    const std::string base = service_.BaseUrl().substr(std::string("http://").size());
+    Attempt(GetParam().link(base + "/watch?v=" + video_.id));
+    EXPECT_EQ(log_.messages, GetParam().messages);
+    EXPECT_EQ(FileExists(VideoPath(video_.id)), GetParam().saved);
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkCheck,
+                         ::testing::Values(LinkCheckCase{"UpperCaseSchemeWarnsThenDownloads",
+                                                         [](const std::string& rest) {
+                                                             return "HTTP://" + rest;
+                                                         },
+                                                         {NoUrl},
+                                                         true},
+                                           LinkCheckCase{"HttpInTheMiddleSuppressesTheWarning",
+                                                         [](const std::string&) {
+                                                             return std::string("Funny_http_cat");
+                                                         },
+                                                         {DownloadError},
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

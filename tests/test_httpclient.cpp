@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <chrono>
 #include <thread>
 
@@ -189,5 +192,96 @@ TEST_F(HttpClientTest, UsesTheGivenProxyAndNeverTheEnvironment) {
     direct.Get(Url("/page"), again);
     EXPECT_EQ(again.bytes, "via proxy");
 }
+
+}  // namespace
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// The client's cookies: kept from reply to reply, redirect hops included, for the client's
+// life only, and never on disk.
+TEST_F(HttpClientTest, CookieSetOnARedirectIsSentOnTheNextHopAndLaterGets) {
+    QTemporaryDir folder;
+    ScopedCurrentDirectory cwd(folder.path().toStdString());
+    client_.HandleRedirects = true;
+    service_.SetPageRequiringCookie("/gated", "session=s3cr3t", "behind the gate");
+    service_.SetPage("/later", "later page");
+
+    StringStream out;
+    client_.Get(Url("/gated"), out);
+    EXPECT_EQ(out.bytes, "behind the gate");
+    StringStream later;
+    client_.Get(Url("/later"), later);
+    ASSERT_FALSE(service_.Requests().empty());
+    EXPECT_EQ(service_.Requests().back().cookie, "session=s3cr3t");
+
+    // Another client starts empty.
+    HttpClient other;
+    StringStream fresh;
+    other.Get(Url("/later"), fresh);
+    EXPECT_EQ(service_.Requests().back().cookie, "");
+    EXPECT_TRUE(
+        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(HttpClientTest, WithoutCookiesAGatedPageLoopsAndFails) {
+    client_.HandleRedirects = true;
+    client_.AllowCookies = false;
+    service_.SetPageRequiringCookie("/gated", "session=s3cr3t", "behind the gate");
+    StringStream out;
+    EXPECT_THROW(client_.Get(Url("/gated"), out), HttpError);
+}
+
+// The read time-out bounds each wait for data, not the whole transfer.
+TEST_F(HttpClientTest, SlowButLiveServerIsReadUnderThePageTimeOut) {
+    client_.ReadTimeout = 10000;
+    service_.SetSlowReply(
+        "/slow", {milliseconds(6000), milliseconds(6000), milliseconds(0), "slow but complete"});
+    StringStream out;
+    client_.Get(Url("/slow"), out);
+    EXPECT_EQ(out.bytes, "slow but complete");
+}
+
+struct SilenceCase {
+    const char* name;
+    friend void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+    VideoService::SlowReply reply;
+    bool behindRedirect;
+};
+
+class HttpClientSilence : public HttpClientTest,
+                          public ::testing::WithParamInterface<SilenceCase> {};
+
+// Each reply would arrive complete if the client waited; a silence longer than the time-out
+// anywhere must end the Get instead.
+TEST_P(HttpClientSilence, LongerThanTheReadTimeOutFails) {
+    client_.HandleRedirects = true;
+    client_.ReadTimeout = 600;
+    service_.SetSlowReply("/slow", GetParam().reply);
+    service_.SetRedirect("/hop", "/slow");
+    StringStream out;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(client_.Get(Url(GetParam().behindRedirect ? "/hop" : "/slow"), out), HttpError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+}
+
+const std::string SlowBody(64 * 1024, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpClientSilence,
+    ::testing::Values(SilenceCase{"BeforeTheHeaders",
+                                  {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody},
+                                  false},
+                      SilenceCase{"BetweenHeadersAndBody",
+                                  {milliseconds(0), milliseconds(3000), milliseconds(0), SlowBody},
+                                  false},
+                      SilenceCase{"InTheMiddleOfTheBody",
+                                  {milliseconds(0), milliseconds(0), milliseconds(3000), SlowBody},
+                                  false},
+                      SilenceCase{"OnARedirectHop",
+                                  {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody},
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

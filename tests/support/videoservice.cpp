@@ -43,7 +43,8 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
     server_->set_keep_alive_max_count(100);
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         Record({req.method, req.target, req.get_header_value("Host"),
-                req.get_header_value("User-Agent")});
+                req.get_header_value("User-Agent"), req.get_header_value("Accept"),
+                req.get_header_value("Content-Type"), req.get_header_value("Cookie")});
         const std::string path = PathOf(req.path);
 
         std::unique_lock lock(lock_);
@@ -55,6 +56,34 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         if (auto it = redirects_.find(path); it != redirects_.end()) {
             res.status = 302;
             res.set_header("Location", it->second);
+            return;
+        }
+        if (auto it = cookieGates_.find(path); it != cookieGates_.end()) {
+            const auto& [cookie, content] = it->second;
+            if (req.get_header_value("Cookie").find(cookie) != std::string::npos) {
+                res.set_content(content, "text/html");
+            } else {
+                res.status = 302;
+                res.set_header("Set-Cookie", cookie + "; Path=/");
+                res.set_header("Location", path);
+            }
+            return;
+        }
+        if (auto it = slowReplies_.find(path); it != slowReplies_.end()) {
+            const SlowReply reply = it->second;
+            lock.unlock();
+            if (!Nap(reply.headersAfter))
+                return;
+            const std::size_t half = reply.body.size() / 2;
+            res.set_content_provider(
+                reply.body.size(), "text/html",
+                [this, reply, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    const bool first = offset < half;
+                    if (!Nap(first ? reply.bodyAfter : reply.restAfter))
+                        return false;
+                    const std::size_t end = first ? half : reply.body.size();
+                    return sink.write(reply.body.data() + offset, end - offset);
+                });
             return;
         }
         if (auto it = pages_.find(path); it != pages_.end()) {
@@ -140,9 +169,7 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
                                 offset, std::min<std::uint64_t>(length, size / 2 - offset), sink);
                         if (!stall)
                             return false;
-                        // Silence, in short naps so that stopping the service is quick.
-                        for (int i = 0; i < 3000 && !stopping_; ++i)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        Nap(std::chrono::seconds(30));  // silence until the service stops
                         return false;
                     });
                 break;
@@ -195,6 +222,27 @@ void VideoService::SetStatus(const std::string& path, int status) {
 void VideoService::SetRedirect(const std::string& path, const std::string& location) {
     std::lock_guard lock(lock_);
     redirects_[path] = location;
+}
+
+void VideoService::SetPageRequiringCookie(const std::string& path, const std::string& cookie,
+                                          std::string content) {
+    std::lock_guard lock(lock_);
+    cookieGates_[path] = {cookie, std::move(content)};
+}
+
+void VideoService::SetSlowReply(const std::string& path, SlowReply reply) {
+    std::lock_guard lock(lock_);
+    slowReplies_[path] = std::move(reply);
+}
+
+bool VideoService::Nap(std::chrono::milliseconds duration) const {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until) {
+        if (stopping_)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !stopping_;
 }
 
 std::vector<VideoService::Request> VideoService::Requests() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +44,18 @@ class VideoService {
         std::string target;  // as sent: absolute form when it came through as a proxy
         std::string host;
         std::string userAgent;
+        std::string accept;
+        std::string contentType;
+        std::string cookie;
+    };
+
+    // A reply that keeps the client waiting: the headers come after headersAfter, the first
+    // half of the body bodyAfter later, the second half restAfter after that.
+    struct SlowReply {
+        std::chrono::milliseconds headersAfter{0};
+        std::chrono::milliseconds bodyAfter{0};
+        std::chrono::milliseconds restAfter{0};
+        std::string body;
     };
 
     VideoService();
@@ -64,6 +77,11 @@ class VideoService {
     void SetStatus(const std::string& path, int status);
     // Serves a redirect with this Location at this path.
     void SetRedirect(const std::string& path, const std::string& location);
+    // Serves content at this path only to a request carrying the cookie ("name=value"); any
+    // other request is sent back to the same path with the cookie set, as a login gate does.
+    void SetPageRequiringCookie(const std::string& path, const std::string& cookie,
+                                std::string content);
+    void SetSlowReply(const std::string& path, SlowReply reply);
 
     std::vector<Request> Requests() const;
     // Called on the serving thread for every request as it arrives.
@@ -77,6 +95,8 @@ class VideoService {
 
   private:
     void Record(const Request& request);
+    // Sleeps in short naps so that stopping the service is quick; false once it is stopping.
+    bool Nap(std::chrono::milliseconds duration) const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -88,6 +108,8 @@ class VideoService {
     std::map<std::string, PageFunction> pageFunctions_;
     std::map<std::string, int> statuses_;
     std::map<std::string, std::string> redirects_;
+    std::map<std::string, std::pair<std::string, std::string>> cookieGates_;
+    std::map<std::string, SlowReply> slowReplies_;
     std::vector<Request> requests_;
     std::function<void(const Request&)> observer_;
 };

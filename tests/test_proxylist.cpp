@@ -93,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A value may not smuggle in entries for other protocols.
         EnvironmentCase{"ValueWithListSyntaxDropped", {{"ftp_proxy", "xhttp=evil:66"}}, ""},
         EnvironmentCase{
-            "SchemeLaterInPathIgnored", {{"http_proxy", "px:80/?u=http://other:1"}}, "http=px:80"}),
+            "SchemeLaterInPathIgnored", {{"http_proxy", "px:80/?u=http://other:1"}}, "http=px:80"},
+        // Only an HTTP proxy can carry our requests; other kinds are never used as one.
+        EnvironmentCase{"UpperCaseHttpScheme", {{"http_proxy", "HTTP://px:80"}}, "http=px:80"},
+        EnvironmentCase{"SocksForAllIsNoProxy", {{"all_proxy", "socks5://h:1080"}}, ""},
+        EnvironmentCase{"SocksForAllLeavesHttpAlone",
+                        {{"http_proxy", "px:80"}, {"all_proxy", "socks5h://h:1080"}},
+                        "http=px:80"},
+        EnvironmentCase{"TlsProxyIsNoProxy", {{"http_proxy", "https://px:443"}}, ""},
+        EnvironmentCase{"TlsProxyForHttpsOnly",
+                        {{"http_proxy", "px:80"}, {"https_proxy", "https://s:443"}},
+                        "http=px:80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProxyEnvironment, RenderedListLeadsToTheHttpProxy) {

@@ -67,7 +67,8 @@ bool IsReservedDeviceName(std::string_view name) {
 }  // namespace
 
 bool IsSafeVideoId(std::string_view videoId) {
-    if (videoId.empty() || videoId == "." || videoId.find("..") != std::string_view::npos)
+    // No id would save every such page as the same hidden ".flv"; "." and ".." name folders.
+    if (videoId.empty() || videoId == "." || videoId == "..")
         return false;
     for (unsigned char c : videoId) {
         if (c < 0x20 || c == 0x7f)

@@ -32,7 +32,8 @@ std::string FormDownloadAddress(const PlayerArguments& args);
 std::string VideoFileName(const std::string& videoId);
 
 // The id becomes a file name in the videos folder, so it must be a plain name on every
-// platform: no separators, no "..", no control or reserved characters, no device names.
+// platform: not empty, not "." or "..", no separators, no control or reserved characters, no
+// device names.
 bool IsSafeVideoId(std::string_view videoId);
 
 // The page file read as lines and joined with nothing between them: every CR and LF goes,

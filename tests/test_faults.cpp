@@ -178,6 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                       return t.BaseUrl() + "/tab";
                   },
                   {BadPage}},
+        // Every page without an id would land on the same hidden ".flv".
+        FaultCase{"EmptyId",
+                  [](auto& t, auto& s, auto& v) {
+                      auto blank = v;
+                      blank.id = "";
+                      s.SetPage("/blank", PageWithArgs(blank));
+                      return t.BaseUrl() + "/blank";
+                  },
+                  {BadPage}},
         FaultCase{"IdNamingADevice",
                   [](auto& t, auto& s, auto& v) {
                       auto evil = v;

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -199,6 +200,64 @@ TEST_F(WindowTest, ClickClearsOnlyTheHint) {
 TEST_F(WindowTest, LinkLabelOpensTheHomePage) {
     QTest::mouseClick(form_->Label1, Qt::LeftButton);
     EXPECT_EQ(log_.opened, std::vector<std::string>{"http://mossgrab.example/"});
+}
+
+struct GestureCase {
+    const char* name;
+    friend void PrintTo(const GestureCase& c, std::ostream* os) { *os << c.name; }
+    std::function<void(QWidget*)> gesture;
+    bool clicks;
+};
+
+class ClickGestures : public WindowTest, public ::testing::WithParamInterface<GestureCase> {};
+
+// Only the left button pressed and released inside the control is a click, for the keyword
+// box and the link label alike, and one click opens the home page once.
+TEST_P(ClickGestures, ClickOnlyWhenPressedAndReleasedInside) {
+    GetParam().gesture(form_->Label1);
+    EXPECT_EQ(log_.opened.size(), GetParam().clicks ? 1u : 0u);
+    GetParam().gesture(form_->edt1);
+    EXPECT_EQ(form_->edt1->text().isEmpty(), GetParam().clicks);
+}
+
+const QPoint Outside(-20, -20);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClickGestures,
+    ::testing::Values(GestureCase{"LeftPressAndRelease",
+                                  [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }, true},
+                      GestureCase{"RightButton",
+                                  [](QWidget* w) { QTest::mouseClick(w, Qt::RightButton); }, false},
+                      GestureCase{"MiddleButton",
+                                  [](QWidget* w) { QTest::mouseClick(w, Qt::MiddleButton); },
+                                  false},
+                      GestureCase{"ReleaseWithoutPress",
+                                  [](QWidget* w) { QTest::mouseRelease(w, Qt::LeftButton); },
+                                  false},
+                      GestureCase{"ReleasedOutside",
+                                  [](QWidget* w) {
+                                      QTest::mousePress(w, Qt::LeftButton);
+                                      QTest::mouseRelease(w, Qt::LeftButton, {}, Outside);
+                                  },
+                                  false},
+                      GestureCase{"RightPressThenLeftRelease",
+                                  [](QWidget* w) {
+                                      QTest::mousePress(w, Qt::RightButton);
+                                      QTest::mouseRelease(w, Qt::LeftButton);
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, LinkSitsOnTheButtonFaceColour) {
+    EXPECT_TRUE(form_->Label1->autoFillBackground());
+    EXPECT_EQ(form_->Label1->palette().color(QPalette::Window),
+              form_->palette().color(QPalette::Button));
+}
+
+TEST_F(WindowTest, FirstShowCentresOnTheWholeDesktop) {
+    form_->show();
+    const QRect desktop = form_->screen()->virtualGeometry();
+    EXPECT_EQ(form_->geometry().center(), desktop.center());
 }
 
 TEST_F(WindowTest, ShowingTheWindowOpensTheStartPageThroughTheProxy) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -154,7 +155,10 @@ void TForm1::CreateControls() {
     Label1->setCursor(Qt::PointingHandCursor);
     QPalette linkPalette = Label1->palette();
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    // The link sits on a strip of the button-face colour, not on the panel's.
+    linkPalette.setColor(QPalette::Window, linkPalette.color(QPalette::Button));
     Label1->setPalette(linkPalette);
+    Label1->setAutoFillBackground(true);
     Label1->installEventFilter(this);
 
     pnl1 = new QFrame(pnl2);
@@ -211,25 +215,46 @@ void TForm1::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     if (!placed_) {
-        // Centred on the desktop the first time it appears.
+        // Centred on the whole desktop the first time it appears: on all of it, task bars
+        // included, not on the work area of the screen it happens to start on.
         placed_ = true;
         if (QScreen* desktop = screen())
-            move(desktop->availableGeometry().center() - rect().center());
+            move(desktop->virtualGeometry().center() - rect().center());
     }
     FormShow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edt1 && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == edt1 && CompletesClick(edt1, event)) {
         edt1Click();
+    } else if (watched == Label1 && CompletesClick(Label1, event)) {
+        Label1Click();
     } else if (watched == edt1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             edt1KeyDown(13);
-    } else if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
-        Label1Click();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TForm1::CompletesClick(QWidget* control, QEvent* event) {
+    // A click is the left button pressed and released on the same control, as a push button
+    // has it: a press that began elsewhere, another button, or a release dragged off the
+    // control clicks nothing.
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    if (type == QEvent::MouseButtonPress) {
+        pressedControl_ = control;
+        return false;
+    }
+    const bool clicked =
+        pressedControl_ == control && control->rect().contains(mouse->position().toPoint());
+    pressedControl_ = nullptr;
+    return clicked;
 }
 
 void TForm1::Perform(unsigned message) {

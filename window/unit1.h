@@ -97,6 +97,7 @@ class TForm1 : public QWidget {
     void FormCreate();
     void FormDestroy();
     void BackToIdle();
+    bool CompletesClick(QWidget* control, QEvent* event);
     std::string VideosFolder() const;
 
     QWidget* client_ = nullptr;
@@ -105,4 +106,5 @@ class TForm1 : public QWidget {
     std::string exeDir_;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     bool placed_ = false;
+    QWidget* pressedControl_ = nullptr;  // where the left button went down, for clicks
 };

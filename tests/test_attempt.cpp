@@ -289,4 +289,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, LinkCheck,
                                                          false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A video that cannot be put in place is a failed download, not a success without a file.
+TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
+    std::filesystem::create_directories(VideoPath(video_.id) + "/inside");
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(VideoPath(video_.id) + "/inside"));
+    EXPECT_FALSE(AnyDownFile());
+    ExpectIdle();
+}
+
 }  // namespace

@@ -118,6 +118,12 @@ TEST(WatchPageScan, PageFileIsJoinedAcrossLineEndsAndStopsAtZeroByte) {
     for (int i = 0; i < 20000; ++i)
         expected += "line " + std::to_string(i);
     EXPECT_EQ(ReadJoinedPageFile(path.string()), expected);
+
+    // A zero byte in a later read block ends the text there, though more blocks follow.
+    std::string late(200 * 1024, 'x');
+    late[70 * 1024] = '\0';
+    WriteFile(path.string(), late);
+    EXPECT_EQ(ReadJoinedPageFile(path.string()), std::string(70 * 1024, 'x'));
     std::filesystem::remove(path);
 
     EXPECT_THROW(ReadJoinedPageFile(path.string()), std::runtime_error);

@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
     int last = -1;
     long long downloadNs = 0;
     {
-        TGetPage worker;
-        worker.FURL = argv[1];
-        worker.FSaveFile = argv[2];
+        TGetPage worker(argv[1], argv[2]);
+        // The run's own copies, as Execute would take them before calling Download.
+        worker.FURL = worker.URL;
+        worker.FSaveFile = worker.SaveFile;
         // Direct: Download runs on this thread, as the window's queued slot would count the
         // same emissions one event later.
         QObject gauge;

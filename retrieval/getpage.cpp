@@ -14,7 +14,8 @@
 
 std::atomic<int> TGetPage::running_{0};
 
-TGetPage::TGetPage(int readTimeout) : readTimeout_(readTimeout) {
+TGetPage::TGetPage(std::string url, std::string saveFile, int readTimeout)
+    : URL(std::move(url)), SaveFile(std::move(saveFile)), readTimeout_(readTimeout) {
     // FreeOnTerminate: the object goes once its run has ended and its signals are delivered.
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     // The last thing the worker's thread does with this object, connected last so it runs

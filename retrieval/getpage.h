@@ -9,15 +9,15 @@
 
 class HttpClient;
 
-// Fetches one video into a file on its own thread. Created suspended: the window sets URL
-// and SaveFile, connects MessagePosted and ProgressChanged, then calls Resume. The object
+// Fetches one video into a file on its own thread. Created suspended with everything it
+// needs; the window connects MessagePosted and ProgressChanged, then calls Resume. The object
 // deletes itself after its run; keep only a QPointer to it.
 class TGetPage : public QThread {
     Q_OBJECT
   public:
     static constexpr int DefaultReadTimeout = 60000;
 
-    explicit TGetPage(int readTimeout = DefaultReadTimeout);
+    TGetPage(std::string url, std::string saveFile, int readTimeout = DefaultReadTimeout);
     ~TGetPage() override;
 
     void Resume() { start(); }
@@ -25,9 +25,9 @@ class TGetPage : public QThread {
     // How many workers are between the start and the end of their run, on any thread.
     static int RunningCount() { return running_.load(); }
 
-    // Set by the window before Resume.
-    std::string URL;
-    std::string SaveFile;
+    // The download address and the final file path, fixed at creation.
+    const std::string URL;
+    const std::string SaveFile;
 
     // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets Success.
     virtual void Download();
@@ -37,6 +37,7 @@ class TGetPage : public QThread {
     void DisconnectClient();
 
     bool Success = false;
+    // The run's own copies of URL and SaveFile, taken as it begins; Download reads these.
     std::string FURL;
     std::string FSaveFile;
 

@@ -44,9 +44,7 @@ class GetPageTest : public ::testing::Test {
 
     // Starts a worker as the window does; the returned pointer goes null when it deleted itself.
     QPointer<TGetPage> Start(int readTimeout = TGetPage::DefaultReadTimeout) {
-        auto* worker = new TGetPage(readTimeout);
-        worker->URL = Address();
-        worker->SaveFile = target_;
+        auto* worker = new TGetPage(Address(), target_, readTimeout);
         QObject::connect(
             worker, &TGetPage::MessagePosted, &receiver_,
             [this](unsigned m) { outcome_.messages.push_back(m); }, Qt::QueuedConnection);

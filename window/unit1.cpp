@@ -15,36 +15,22 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
-#include "filestream.h"
+#include "downloadattempt.h"
 #include "gauge.h"
 #include "sharedstate.h"
 #include "skinnedframe.h"
-#include "watchpage.h"
 #include "webbrowser.h"
 #include "windowmessages.h"
 
 namespace {
 
-#ifdef _WIN32
-constexpr char PathSeparator = '\\';
-#else
-constexpr char PathSeparator = '/';
-#endif
-
-constexpr const char* PageFile = "youtube.0";
-constexpr const char* VideosFolderName = "My Videos";
 constexpr const char* KeywordHint = "Type Keywords Here";
 
 constexpr const char* TextNoUrl = "Please type URL correctly";
 constexpr const char* TextDownloadError =
     "Download error, please check your internet connection and retry";
 constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
-
-constexpr int PageReadTimeout = 10000;
-// The component waits for a dead host as long as the OS lets it; we don't freeze that long.
-constexpr int PageConnectTimeout = 10000;
 
 }  // namespace
 
@@ -58,14 +44,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<Use
     bsbsnsknfrm1 = new TSkinnedFrame(this, frameLayout_);
 
     idhtp1 = std::make_unique<HttpClient>();
-    idhtp1->ReadTimeout = PageReadTimeout;
-    idhtp1->ConnectTimeout = PageConnectTimeout;
-    idhtp1->HandleRedirects = true;
-    idhtp1->AllowCookies = true;
-    idhtp1->Request.UserAgent = ClassicUserAgent;
-    idhtp1->Request.Accept = "text/html, */*";
-    idhtp1->Request.ContentType = "text/html";
-    idhtp1->Request.ContentLength = -1;
+    ConfigurePageClient(*idhtp1);
 
     FormCreate();
 }
@@ -230,9 +209,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == Label1 && CompletesClick(Label1, event)) {
         Label1Click();
     } else if (watched == edt1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            edt1KeyDown(13);
+        edt1KeyDown(static_cast<QKeyEvent*>(event)->key());
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -273,10 +250,6 @@ void TForm1::Perform(unsigned message) {
     }
 }
 
-std::string TForm1::VideosFolder() const {
-    return exeDir_ + VideosFolderName;
-}
-
 void TForm1::BackToIdle() {
     pnl1->hide();
     btn1->setEnabled(true);
@@ -286,62 +259,29 @@ void TForm1::BackToIdle() {
 
 void TForm1::StartDownload() {
     QCoreApplication::processEvents();
-
-    try {
-        if (!std::filesystem::is_directory(VideosFolder()))
-            std::filesystem::create_directory(VideosFolder());
-    } catch (const std::exception&) {
-        // The worker then cannot create its file and reports the failure.
-    }
-
-    if (DroppedUrl.find("http") == std::string::npos)
+    EnsureVideosFolder(exeDir_);
+    if (!MentionsHttp(DroppedUrl))
         Dialogs().ShowMessage(TextNoUrl);
 
     Downloading = true;
     g1->SetProgress(0);
     btn1->setEnabled(false);
-
-    bool fetched = false;
-    try {
-        TFileStream page(PageFile);
-        try {
-            idhtp1->Get(DroppedUrl, page);
-            page.Close();
-            fetched = true;
-        } catch (const std::exception&) {
-            // The page file is closed as it goes out of scope.
-        }
-    } catch (const std::exception&) {
-        // No page file in the current folder: nothing can be fetched.
-    }
-    if (!fetched) {
+    const AttemptOutcome outcome = FetchWatchPage(*idhtp1, DroppedUrl, exeDir_);
+    if (outcome.Result == AttemptOutcome::FetchFailed) {
         Dialogs().ShowMessage(TextDownloadError);
-        StopPressed = false;
-        Downloading = false;
-        btn1->setEnabled(true);
+        BackToIdle();
         return;
     }
     btn1->setEnabled(true);
-
-    std::string pageText;
-    try {
-        pageText = ReadJoinedPageFile(PageFile);
-    } catch (const std::exception&) {
-        // An unreadable page has no player arguments either.
-    }
-    const PlayerArguments args = ScanWatchPage(pageText);
-    // The id names the file, so an id that is no plain file name is as bad as no arguments.
-    if (args.Block.empty() || !IsSafeVideoId(args.VideoId)) {
+    if (outcome.Result == AttemptOutcome::NoPlayerArguments) {
         Dialogs().ShowMessage(TextBadPage);
         BackToIdle();
         return;
     }
 
-    auto* worker = new TGetPage(transferReadTimeout_);
+    auto* worker = new TGetPage(outcome.DownloadAddress, outcome.SavePath, transferReadTimeout_);
     Worker = worker;
-    worker->URL = FormDownloadAddress(args);
-    SavePath = VideosFolder() + PathSeparator + VideoFileName(args.VideoId);
-    worker->SaveFile = SavePath;
+    SavePath = outcome.SavePath;
     connect(worker, &TGetPage::MessagePosted, this, &TForm1::Perform, Qt::QueuedConnection);
     connect(worker, &TGetPage::ProgressChanged, g1, &TGauge::SetProgress, Qt::QueuedConnection);
     worker->Resume();
@@ -352,7 +292,7 @@ void TForm1::WMDownloadDone() {
     const std::string question = "Download finished. The video is saved as " + SavePath +
                                  ". Do you want to open the folder to view the video?";
     if (Dialogs().AskYesNo(question, "Congratulation"))
-        Dialogs().ShellOpen(VideosFolder() + PathSeparator);
+        Dialogs().ShellOpen(VideosFolder(exeDir_) + PathSeparator);
     BackToIdle();
 }
 
@@ -391,7 +331,8 @@ void TForm1::edt1Click() {
 }
 
 void TForm1::edt1KeyDown(int key) {
-    if (key == 13)
+    // Return, and Enter on the keypad; the key still goes on to the box.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
         btn1Click();
 }
 

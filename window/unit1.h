@@ -45,7 +45,7 @@ class TForm1 : public QWidget {
     void FormShow();
     void btn1Click();
     void edt1Click();
-    void edt1KeyDown(int key);
+    void edt1KeyDown(int key);  // a Qt key code
     void Label1Click();
 
     // The dialogs and shell seam; tests install a recorder.
@@ -54,7 +54,6 @@ class TForm1 : public QWidget {
 
     // The folder the videos folder is made in, with its trailing separator. The executable's
     // folder by default; tests point it into their temporary folder.
-    const std::string& ExecutableDirectory() const { return exeDir_; }
     void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
@@ -98,7 +97,6 @@ class TForm1 : public QWidget {
     void FormDestroy();
     void BackToIdle();
     bool CompletesClick(QWidget* control, QEvent* event);
-    std::string VideosFolder() const;
 
     QWidget* client_ = nullptr;
     QVBoxLayout* frameLayout_ = nullptr;

@@ -3,8 +3,10 @@
 #include <QWidget>
 
 // The progress gauge: a lime bar on white inside a single border, with the percentage
-// written across it. Values outside 0..100 are held at the nearer end.
+// written across it. Values outside 0..100 are held at the nearer end. Screen readers see
+// a progress bar whose value is the percentage.
 class TGauge : public QWidget {
+    Q_OBJECT  // screen readers find the gauge by its class name
   public:
     explicit TGauge(QWidget* parent = nullptr);
 

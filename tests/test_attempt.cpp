@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFrame>
+#include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
@@ -299,5 +304,82 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
     EXPECT_FALSE(AnyDownFile());
     ExpectIdle();
 }
+
+enum class PasteBy { Keys, Menu };
+
+struct PasteCase {
+    const char* name;
+    friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+    std::function<std::string(const std::string& watchUrl)> clipboard;
+    PasteBy by;
+    bool downloading;  // an attempt is already under way
+    std::vector<std::string> messages;
+    bool saved;
+};
+
+class Paste : public AttemptTest, public ::testing::WithParamInterface<PasteCase> {};
+
+// Pasting on the picture is a drop of the clipboard's text: the same attempt, messages and
+// refusals.
+TEST_P(Paste, ActsAsADropOfTheClipboardText) {
+    const auto& c = GetParam();
+    QApplication::clipboard()->setText(QString::fromStdString(c.clipboard(WatchUrl(video_.id))));
+    DroppedUrl = "before";
+    Downloading = c.downloading;
+    if (c.by == PasteBy::Keys) {
+        form_.img1->setFocus();
+        QTest::keyClick(form_.img1, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    form_.img1->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form_.img1, &menuEvent);
+        auto* menu = form_.img1->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Paste link"));
+        menu->actions().first()->trigger();
+        menu->close();
+    }
+    ASSERT_TRUE(WaitUntil([this] { return form_.Worker.isNull(); }));
+    Downloading = false;
+    EXPECT_EQ(log_.messages, c.messages);
+    EXPECT_EQ(FileExists(VideoPath(video_.id)), c.saved);
+    const bool attempted = !c.messages.empty() || c.saved;
+    EXPECT_EQ(DroppedUrl == "before", !attempted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Paste,
+    ::testing::Values(PasteCase{"LinkByKeys",
+                                [](const std::string& url) { return url; },
+                                PasteBy::Keys,
+                                false,
+                                {},
+                                true},
+                      PasteCase{"LinkByMenu",
+                                [](const std::string& url) { return url; },
+                                PasteBy::Menu,
+                                false,
+                                {},
+                                true},
+                      PasteCase{"TitleWarnsThenFails",
+                                [](const std::string&) { return std::string("Funny cat video"); },
+                                PasteBy::Keys,
+                                false,
+                                {NoUrl, DownloadError},
+                                false},
+                      PasteCase{"EmptyClipboardDoesNothing",
+                                [](const std::string&) { return std::string(); },
+                                PasteBy::Keys,
+                                false,
+                                {},
+                                false},
+                      PasteCase{"RefusedDuringAnAttempt",
+                                [](const std::string& url) { return url; },
+                                PasteBy::Menu,
+                                true,
+                                {},
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -247,6 +248,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, TabWalksKeywordsSearchPictureStopThenTheBrowser) {
+    form_->show();
+    form_->pnl1->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->edt1->setFocus();
+    std::vector<QString> visited;
+    for (int i = 0; i < 4; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        visited.push_back(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, (std::vector<QString>{QStringLiteral("edt1"), QStringLiteral("btn1"),
+                                             QStringLiteral("img1"), QStringLiteral("Button1")}));
+    EXPECT_TRUE(form_->wb1->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == form_->wb1);
+
+    // Without the progress panel, the picture hands on to the browser.
+    form_->pnl1->hide();
+    form_->img1->setFocus();
+    QTest::keyClick(form_->img1, Qt::Key_Tab);
+    EXPECT_TRUE(form_->wb1->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == form_->wb1);
+    form_->img1->setFocus();
+    QTest::keyClick(form_->img1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form_->btn1);
+}
+
+TEST_F(WindowTest, EnterOnAFocusedButtonPressesIt) {
+    form_->edt1->setText(QStringLiteral("moss"));
+    QTest::keyClick(form_->btn1, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([this] { return form_->wb1->LastNavigated() == SearchPage + "moss"; },
+                          std::chrono::seconds(2)));
+    StopPressed = false;
+    QTest::keyClick(form_->Button1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(WaitUntil([] { return StopPressed.load(); }, std::chrono::seconds(2)));
+    StopPressed = false;
+}
 
 TEST_F(WindowTest, LinkSitsOnTheButtonFaceColour) {
     EXPECT_TRUE(form_->Label1->autoFillBackground());

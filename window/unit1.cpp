@@ -1,8 +1,13 @@
 #include "unit1.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,13 +15,18 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "downloadattempt.h"
+#include "dropbridge.h"
+#include "droppicture.h"
 #include "gauge.h"
 #include "sharedstate.h"
 #include "skinnedframe.h"
@@ -34,7 +44,24 @@ constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Rety
 
 }  // namespace
 
+namespace {
+
+// A plain widget reads as a "filler" to screen readers; the main window is a frame named by
+// its title.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<UserDialogs>()) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(MainWindowAccessible);
+        return true;
+    }();
+    (void)accessible;
     exeDir_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
                   .toLocal8Bit()
                   .toStdString() +
@@ -176,17 +203,45 @@ void TForm1::CreateControls() {
     pnl3->setGeometry(7, 7, 308, 153);
     pnl3->setFrameShape(QFrame::NoFrame);
 
-    img1 = new QLabel(pnl3);
+    img1 = new DropPicture(pnl3, [this] { PasteLink(); });
     img1->setObjectName(QStringLiteral("img1"));
     img1->setGeometry(4, 0, 308, 153);
     img1->setScaledContents(true);
     img1->setPixmap(QPixmap(QStringLiteral(":/mossgrab/logo.png")));
     img1->setToolTip(QStringLiteral("Drag the YouTube URL here."));
+    img1->setAccessibleName(img1->toolTip());
+    edt1->setAccessibleName(QStringLiteral("Keywords"));
 
-    setTabOrder(wb1, pnl1);
-    setTabOrder(Button1, edt1);
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(btn1), static_cast<QAbstractButton*>(Button1)})
+        button->installEventFilter(this);
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 
     resize(826, 592);
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    // The keyboard's road through the window: keywords, search, the picture to paste a link
+    // on, Stop while it shows, then the browser. Laid out here rather than in Qt's focus
+    // chain, which the frame and the browser's own view join in whatever order they appear.
+    const std::vector<QWidget*> road{edt1, btn1, img1, Button1, wb1};
+    QWidget* current = QApplication::focusWidget();
+    if (current && wb1->isAncestorOf(current))
+        current = wb1;
+    const auto at = std::find(road.begin(), road.end(), current);
+    if (at == road.end())
+        return QWidget::focusNextPrevChild(next);
+    const std::size_t count = road.size();
+    const std::size_t from = static_cast<std::size_t>(at - road.begin());
+    for (std::size_t step = 1; step < count; ++step) {
+        QWidget* candidate = road[(from + (next ? step : count - step)) % count];
+        if (candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -204,6 +259,14 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == btn1 || watched == Button1) && event->type() == QEvent::KeyPress) {
+        // Enter on a focused button presses it, as Space does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QAbstractButton*>(watched)->animateClick();
+            return true;
+        }
+    }
     if (watched == edt1 && CompletesClick(edt1, event)) {
         edt1Click();
     } else if (watched == Label1 && CompletesClick(Label1, event)) {
@@ -334,6 +397,19 @@ void TForm1::edt1KeyDown(int key) {
     // Return, and Enter on the keypad; the key still goes on to the box.
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         btn1Click();
+}
+
+void TForm1::PasteLink() {
+    // What a drop of the clipboard's text does, and refused when a drop would be.
+    if (Downloading)
+        return;
+    std::string text =
+        DragText(QGuiApplication::clipboard()->mimeData()).toLocal8Bit().toStdString();
+    text.resize(std::strlen(text.c_str()));  // a drop's text ends at its first zero byte
+    if (text.empty())
+        return;
+    DroppedUrl = text;
+    Perform(WM_START_DOWNLOAD);
 }
 
 void TForm1::Label1Click() {

@@ -8,6 +8,7 @@
 
 #include "dialogs.h"
 #include "draganddropole.h"
+#include "droppicture.h"
 #include "getpage.h"
 #include "httpclient.h"
 
@@ -17,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+
 class TGauge;
 class TSkinnedFrame;
 class TWebBrowser;
@@ -47,6 +49,8 @@ class TForm1 : public QWidget {
     void edt1Click();
     void edt1KeyDown(int key);  // a Qt key code
     void Label1Click();
+    // Ctrl+V or "Paste link" on the picture: the clipboard's text, as if it had been dropped.
+    void PasteLink();
 
     // The dialogs and shell seam; tests install a recorder.
     UserDialogs& Dialogs() { return *dialogs_; }
@@ -72,7 +76,7 @@ class TForm1 : public QWidget {
     QPushButton* Button1 = nullptr;
     QLineEdit* edt1 = nullptr;
     QFrame* pnl3 = nullptr;
-    QLabel* img1 = nullptr;
+    DropPicture* img1 = nullptr;
     // The page-fetch client.
     std::unique_ptr<HttpClient> idhtp1;
 
@@ -90,6 +94,7 @@ class TForm1 : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void CreateControls();

@@ -6,9 +6,7 @@ start_display
 start_service --stall yes
 start_program
 
-wait_for 60 requested 'blankyoutube\.html' || fail "no start page"
-wait_for 30 requested 'style\.css' || fail "the start page did not render"
-sleep 1
+wait_for_start_page
 drag_first_link_onto_picture
 wait_for 30 requested 'GET http://www\.youtube\.com/videos/mossRain001\.flv' ||
   fail "the transfer did not start"

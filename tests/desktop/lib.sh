@@ -53,13 +53,22 @@ start_service() { # [extra service options]
   export http_proxy="http://127.0.0.1:$PORT"
 }
 
+# start_program [FOLDER]: without FOLDER, a copy of the built program in a temporary folder,
+# started from $WORK. With FOLDER, the program already in that folder, started with FOLDER as
+# its current folder, as its menu entry starts it.
 start_program() {
-  mkdir -p "$WORK/app"
-  cp "$PROGRAM" "$WORK/app/mossgrab"
+  local program=$WORK/app/mossgrab from=$WORK
+  if [ $# -gt 0 ]; then
+    program=$1/mossgrab
+    from=$1
+  else
+    mkdir -p "$WORK/app"
+    cp "$PROGRAM" "$program"
+  fi
   if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
   export QT_QPA_PLATFORM=xcb  # the suite runs widget tests offscreen; this one needs X
   export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
-  (cd "$WORK" && exec "$WORK/app/mossgrab" >"$WORK/program.log" 2>&1) &
+  (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
   wait_for 60 xdotool search --onlyvisible --name "^Mossgrab - The Easiest" ||
@@ -84,6 +93,13 @@ refresh_geometry() {
 # requested PATTERN: the service saw a request whose target matches the extended regex.
 requested() { grep -Eq "$1" "$WORK/requests.log"; }
 
+# The browser has loaded and drawn the publisher's start page with its list of samples.
+wait_for_start_page() {
+  wait_for 60 requested 'blankyoutube\.html' || fail "no start page"
+  wait_for 30 requested 'style\.css' || fail "the start page did not render"
+  sleep 1
+}
+
 # At client coordinates (the area below the frame, as the layout gives them).
 client_click() {
   refresh_geometry
@@ -105,4 +121,29 @@ drag_first_link_onto_picture() {
   done
   sleep 0.3
   xdotool mouseup 1
+}
+
+# expect_saved_sample FILE ID: FILE holds the sample clip ID exactly as the service sent it, an
+# FLV video (signature, version 1, the video flag), and no ".down" file is left beside it.
+expect_saved_sample() {
+  local video=$1 sample
+  sample="$(dirname "${BASH_SOURCE[0]}")/../../resources/samples/$2.flv"
+  [ -f "$video" ] || fail "no video at $video"
+  local size expected
+  size=$(stat -c %s "$video")
+  expected=$(stat -c %s "$sample")
+  [ "$size" = "$expected" ] || fail "video has $size bytes, not $expected"
+  [ "$(head -c 4 "$video" | od -An -tx1 | tr -d ' ')" = "464c5601" ] || fail "no FLV signature"
+  [ $(( $(od -An -tu1 -j4 -N1 "$video") & 1 )) -eq 1 ] || fail "the FLV header announces no video"
+  cmp -s "$video" "$sample" || fail "the video's bytes differ from the sample's"
+  if ls "$(dirname "$video")" | grep -q '\.down$'; then fail "a .down file was left"; fi
+}
+
+# Answers No to the success question: the dialog goes, the window is idle again.
+answer_success_question_no() {
+  local dialog
+  dialog=$(xdotool search --name '^Congratulation$' | head -n1)
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key Escape
+  wait_for 20 bash -c "! xdotool search --name '^Congratulation$'" || fail "the question did not close"
 }

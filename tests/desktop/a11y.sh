@@ -1,0 +1,20 @@
+# The accessibility bus for a desktop test, as a screen reader's session has it. Source it
+# first thing in a test, before lib.sh: it runs the test again inside a private D-Bus session.
+#   source a11y.sh "$0" "$@"
+if [ -z "${MOSSGRAB_A11Y_SESSION:-}" ]; then
+  MOSSGRAB_A11Y_SESSION=1 exec dbus-run-session -- bash "$@"
+fi
+
+A11Y_DIR=$(dirname "${BASH_SOURCE[0]}")
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export NO_AT_BRIDGE=0
+
+# After start_display: the bus that carries what the program tells a screen reader.
+start_accessibility() {
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/a11y.log" 2>&1 &
+  PIDS+=($!)
+  sleep 0.5
+}
+
+# a11y COMMAND...: see a11y.py.
+a11y() { /usr/bin/python3 "$A11Y_DIR/a11y.py" "$@"; }

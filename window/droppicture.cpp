@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 DropPicture::DropPicture(QWidget* parent, std::function<void()> pasteLink)
     : QLabel(parent), pasteLink_(std::move(pasteLink)) {
@@ -15,11 +14,10 @@ void DropPicture::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
     if (!hasFocus())
         return;
+    // The style's own focus rectangle is a faint dotted line, lost on a busy picture.
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = rect().adjusted(1, 1, -1, -1);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DashLine));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
 void DropPicture::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the system has no OLE of its own: on Windows the system calls TDragAndDropOLE itself.
+#ifndef _WIN32
+
 #include <QObject>
 #include <QString>
 
@@ -19,11 +22,11 @@ class MimeDataObject final : public IDataObject {
   public:
     explicit MimeDataObject(const QMimeData* mime);
 
-    HRESULT QueryInterface(const InterfaceId& iid, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-    HRESULT QueryGetData(const FORMATETC& format) override;
-    HRESULT GetData(const FORMATETC& format, STGMEDIUM& medium) override;
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+    HRESULT QueryGetData(FORMATETC* format) override;
 
   private:
     ~MimeDataObject() = default;
@@ -45,3 +48,5 @@ class DropBridge : public QObject {
   private:
     IDropTarget* target_;
 };
+
+#endif

@@ -91,6 +91,10 @@ class TForm1 : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+#ifdef _WIN32
+    // The window's own messages, sent and posted to its handle (nativemessages.h).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
   private:
     void CreateControls();

@@ -49,8 +49,8 @@ const ProxyRow proxyRows[] = {
     {"OneProxyForAllProtocols", 1, "px:80", true, "px", 80},
     {"PerProtocolListHttpFirst", 1, "http=px:80;ftp=fx:21", true, "px", 80},
     {"PerProtocolListHttpLater", 1, "https=sx:443;http=hx:8080", true, "hx", 8080},
-    // No entry for http: a direct connection, not a host cut out of the ftp entry.
-    {"PerProtocolListWithoutHttp", 1, "ftp=fx:21", true, "", 0},
+    // No entry for http: a direct connection, not a host cut out of the https entry.
+    {"PerProtocolListWithoutHttp", 1, "https=sx:443;ftp=fx:21", true, "", 0},
     // A scheme written before the host leaves no number after the first colon: port 0, which
     // the worker takes as no proxy.
     {"SchemePrefixMeansNoProxy", 1, "http://px:80", true, "http", 0},

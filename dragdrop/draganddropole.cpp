@@ -5,16 +5,35 @@
 #include "sharedstate.h"
 #include "windowmessages.h"
 
+#ifdef _WIN32
+
+TDragAndDropOLE::TDragAndDropOLE(HWND window, HWND mainWindow)
+    : window_(window), mainWindow_(mainWindow) {
+    RegisterDragDrop(window_, this);
+}
+
+void TDragAndDropOLE::SendStartDownload() {
+    SendMessageA(mainWindow_, WM_START_DOWNLOAD, 0, 0);
+}
+
+#else
+
 TDragAndDropOLE::TDragAndDropOLE(QWidget* window, SendMessageFunction sendMessage)
     : window_(window), sendMessage_(std::move(sendMessage)) {
     RegisterDragDrop(window_, this);
 }
 
+void TDragAndDropOLE::SendStartDownload() {
+    sendMessage_(WM_START_DOWNLOAD);
+}
+
+#endif
+
 TDragAndDropOLE::~TDragAndDropOLE() {
     RevokeDragDrop(window_);
 }
 
-HRESULT TDragAndDropOLE::QueryInterface(const InterfaceId& iid, void** object) {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::QueryInterface(REFIID iid, void** object) {
     if (iid == IID_IUnknown || iid == IID_IDropTarget) {
         *object = static_cast<IDropTarget*>(this);
         AddRef();
@@ -26,16 +45,16 @@ HRESULT TDragAndDropOLE::QueryInterface(const InterfaceId& iid, void** object) {
 
 // The window owns this object, so the count is kept for the interface's sake only and never
 // ends the object's life.
-std::uint32_t TDragAndDropOLE::AddRef() {
-    return static_cast<std::uint32_t>(++RefCount);
+ULONG STDMETHODCALLTYPE TDragAndDropOLE::AddRef() {
+    return static_cast<ULONG>(++RefCount);
 }
 
-std::uint32_t TDragAndDropOLE::Release() {
-    return static_cast<std::uint32_t>(--RefCount);
+ULONG STDMETHODCALLTYPE TDragAndDropOLE::Release() {
+    return static_cast<ULONG>(--RefCount);
 }
 
-HRESULT TDragAndDropOLE::DragEnter(IDataObject* data, std::uint32_t, POINTL,
-                                   std::uint32_t* effect) {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragEnter(IDataObject* data, DWORD, POINTL,
+                                                     DWORD* effect) {
     EnterResult = E_FAIL;
     if (!data)
         return E_FAIL;
@@ -44,49 +63,48 @@ HRESULT TDragAndDropOLE::DragEnter(IDataObject* data, std::uint32_t, POINTL,
     TextFormat.dwAspect = DVASPECT_CONTENT;
     TextFormat.lindex = -1;
     TextFormat.tymed = TYMED_HGLOBAL;
-    const HRESULT answer = data->QueryGetData(TextFormat);
+    const HRESULT answer = data->QueryGetData(&TextFormat);
     EnterResult = answer;
     *effect = Failed(answer) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
     return answer;
 }
 
-HRESULT TDragAndDropOLE::DragOver(std::uint32_t, POINTL, std::uint32_t* effect) {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragOver(DWORD, POINTL, DWORD* effect) {
     // One attempt at a time: while a download runs, a drop would start a second one.
     if (Downloading)
         *effect = DROPEFFECT_NONE;
     return S_OK;
 }
 
-HRESULT TDragAndDropOLE::DragLeave() {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragLeave() {
     return S_OK;
 }
 
-HRESULT TDragAndDropOLE::Drop(IDataObject* data, std::uint32_t, POINTL, std::uint32_t*) {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL, DWORD*) {
     if (Failed(EnterResult) || !data)
         return E_FAIL;
-    STGMEDIUM medium;
-    const HRESULT result = data->GetData(TextFormat, medium);
+    STGMEDIUM medium{};
+    const HRESULT result = data->GetData(&TextFormat, &medium);
     if (Failed(result))
         return result;
 
     // Unlock and release whatever the attempt does.
     struct MediumGuard {
         STGMEDIUM& medium;
-        bool locked = false;
+        const char* text;
         ~MediumGuard() {
-            if (locked)
-                medium.hGlobal->Unlock();
-            ReleaseStgMedium(medium);
+            if (text)
+                GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
         }
-    } guard{medium};
+    } guard{medium, static_cast<const char*>(GlobalLock(medium.hGlobal))};
 
-    if (medium.hGlobal) {
-        const char* text = medium.hGlobal->Lock();
-        guard.locked = true;
-        DroppedUrl.assign(text, strnlen(text, medium.hGlobal->Size()));
+    // Memory that cannot be locked (or none at all) holds no text.
+    if (guard.text) {
+        DroppedUrl.assign(guard.text, strnlen(guard.text, GlobalSize(medium.hGlobal)));
     } else {
         DroppedUrl.clear();
     }
-    sendMessage_(WM_START_DOWNLOAD);
+    SendStartDownload();
     return result;
 }

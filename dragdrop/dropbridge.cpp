@@ -1,17 +1,18 @@
 #include "dropbridge.h"
 
+#ifndef _WIN32
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
 
-std::uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+DWORD KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     // The classic key-state bits: left, right, shift, control, middle, alt.
-    std::uint32_t state = 0;
+    DWORD state = 0;
     if (buttons & Qt::LeftButton)
         state |= 0x01;
     if (buttons & Qt::RightButton)
@@ -27,8 +28,8 @@ std::uint32_t KeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
     return state;
 }
 
-std::uint32_t EffectsOf(Qt::DropActions actions) {
-    std::uint32_t effect = DROPEFFECT_NONE;
+DWORD EffectsOf(Qt::DropActions actions) {
+    DWORD effect = DROPEFFECT_NONE;
     if (actions & Qt::CopyAction)
         effect |= DROPEFFECT_COPY;
     if (actions & Qt::MoveAction)
@@ -39,7 +40,7 @@ std::uint32_t EffectsOf(Qt::DropActions actions) {
 }
 
 // Accepts the event with the effect the target chose, or refuses it.
-void Answer(QDropEvent* event, std::uint32_t effect) {
+void Answer(QDropEvent* event, DWORD effect) {
     if (effect & DROPEFFECT_COPY) {
         event->setDropAction(Qt::CopyAction);
     } else if (effect & DROPEFFECT_MOVE) {
@@ -70,21 +71,11 @@ struct DataObjectReference {
 
 }  // namespace
 
-QString DragText(const QMimeData* mime) {
-    if (!mime)
-        return {};
-    if (mime->hasUrls() && !mime->urls().isEmpty())
-        return mime->urls().first().toString(QUrl::FullyEncoded);
-    if (mime->hasText())
-        return mime->text();
-    return {};
-}
-
 MimeDataObject::MimeDataObject(const QMimeData* mime)
     : hasText_(mime && (mime->hasUrls() || mime->hasText())),
       text_(DragText(mime).toLocal8Bit().toStdString()) {}
 
-HRESULT MimeDataObject::QueryInterface(const InterfaceId& iid, void** object) {
+HRESULT MimeDataObject::QueryInterface(REFIID iid, void** object) {
     if (iid == IID_IUnknown) {
         *object = static_cast<IUnknown*>(this);
         AddRef();
@@ -94,40 +85,40 @@ HRESULT MimeDataObject::QueryInterface(const InterfaceId& iid, void** object) {
     return E_NOINTERFACE;
 }
 
-std::uint32_t MimeDataObject::AddRef() {
-    return static_cast<std::uint32_t>(++refCount_);
+ULONG MimeDataObject::AddRef() {
+    return static_cast<ULONG>(++refCount_);
 }
 
-std::uint32_t MimeDataObject::Release() {
+ULONG MimeDataObject::Release() {
     const std::int32_t count = --refCount_;
     if (count == 0)
         delete this;
-    return static_cast<std::uint32_t>(count);
+    return static_cast<ULONG>(count);
 }
 
-HRESULT MimeDataObject::QueryGetData(const FORMATETC& format) {
-    if (format.cfFormat != CF_TEXT || !(format.tymed & TYMED_HGLOBAL) || !hasText_)
+HRESULT MimeDataObject::GetData(FORMATETC* format, STGMEDIUM* medium) {
+    const HRESULT check = QueryGetData(format);
+    if (Failed(check))
+        return check;
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = new GlobalMemory(text_ + '\0');
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+}
+
+HRESULT MimeDataObject::QueryGetData(FORMATETC* format) {
+    if (format->cfFormat != CF_TEXT || !(format->tymed & TYMED_HGLOBAL) || !hasText_)
         return DV_E_FORMATETC;
     return S_OK;
 }
 
-HRESULT MimeDataObject::GetData(const FORMATETC& format, STGMEDIUM& medium) {
-    const HRESULT check = QueryGetData(format);
-    if (Failed(check))
-        return check;
-    medium.tymed = TYMED_HGLOBAL;
-    medium.hGlobal = new GlobalMemory(text_ + '\0');
-    medium.pUnkForRelease = nullptr;
-    return S_OK;
-}
-
-void ReleaseStgMedium(STGMEDIUM& medium) {
-    if (medium.pUnkForRelease) {
-        medium.pUnkForRelease->Release();
+void ReleaseStgMedium(STGMEDIUM* medium) {
+    if (medium->pUnkForRelease) {
+        medium->pUnkForRelease->Release();
     } else {
-        delete medium.hGlobal;
+        delete medium->hGlobal;
     }
-    medium = STGMEDIUM{};
+    *medium = STGMEDIUM{};
 }
 
 DropBridge::DropBridge(QWidget* window, IDropTarget* target) : QObject(window), target_(target) {
@@ -141,7 +132,7 @@ bool DropBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);
             DataObjectReference data(drag->mimeData());
-            std::uint32_t effect = EffectsOf(drag->possibleActions());
+            DWORD effect = EffectsOf(drag->possibleActions());
             target_->DragEnter(data.object, KeyState(drag->buttons(), drag->modifiers()),
                                PointOf(drag), &effect);
             Answer(drag, effect);
@@ -149,7 +140,7 @@ bool DropBridge::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            std::uint32_t effect = EffectsOf(drag->possibleActions());
+            DWORD effect = EffectsOf(drag->possibleActions());
             target_->DragOver(KeyState(drag->buttons(), drag->modifiers()), PointOf(drag), &effect);
             Answer(drag, effect);
             return true;
@@ -160,7 +151,7 @@ bool DropBridge::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             DataObjectReference data(drop->mimeData());
-            std::uint32_t effect = EffectsOf(drop->possibleActions());
+            DWORD effect = EffectsOf(drop->possibleActions());
             const HRESULT result = target_->Drop(
                 data.object, KeyState(drop->buttons(), drop->modifiers()), PointOf(drop), &effect);
             Answer(drop, Failed(result) ? DROPEFFECT_NONE : effect);
@@ -192,3 +183,5 @@ HRESULT RevokeDragDrop(QWidget* window) {
     delete bridge;
     return S_OK;
 }
+
+#endif

@@ -1,17 +1,17 @@
 #pragma once
 
+// Where the system has no OLE of its own: on Windows the system calls TDragAndDropOLE itself.
+#ifndef _WIN32
+
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 
+#include "dragtext.h"
 #include "oleinterfaces.h"
 
 class QMimeData;
-
-// The text a drag offers: its first URL when it carries URLs (browsers put a link's title,
-// not its address, in their plain text), else its plain text; empty when it offers neither.
-QString DragText(const QMimeData* mime);
 
 // A data object over a snapshot of a Qt drag's data, offering it as 8-bit text in the
 // system code page with a terminating zero. Reference counted; starts at 1.
@@ -19,11 +19,11 @@ class MimeDataObject final : public IDataObject {
   public:
     explicit MimeDataObject(const QMimeData* mime);
 
-    HRESULT QueryInterface(const InterfaceId& iid, void** object) override;
-    std::uint32_t AddRef() override;
-    std::uint32_t Release() override;
-    HRESULT QueryGetData(const FORMATETC& format) override;
-    HRESULT GetData(const FORMATETC& format, STGMEDIUM& medium) override;
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+    HRESULT QueryGetData(FORMATETC* format) override;
 
   private:
     ~MimeDataObject() = default;
@@ -45,3 +45,5 @@ class DropBridge : public QObject {
   private:
     IDropTarget* target_;
 };
+
+#endif

@@ -34,7 +34,7 @@ using BytesDataObject = FakeDataObject;
 
 struct Outcome {
     HRESULT enter = 0, drop = 0;
-    std::uint32_t enterEffect = 0;
+    DWORD enterEffect = 0;
     std::vector<unsigned> messages;
     std::vector<std::string> urlsAtMessage;
 };
@@ -51,7 +51,7 @@ Outcome EnterThenDrop(IDataObject* data) {
     outcome.enter = target.DragEnter(data, 0, {}, &outcome.enterEffect);
     FUZZ_CHECK(target.EnterResult == outcome.enter, "DragEnter forgets its own answer");
 
-    std::uint32_t overEffect = DROPEFFECT_COPY;
+    DWORD overEffect = DROPEFFECT_COPY;
     Downloading = true;
     FUZZ_CHECK(target.DragOver(0, {}, &overEffect) == S_OK && overEffect == DROPEFFECT_NONE,
                "a drop is offered during a download");
@@ -60,7 +60,7 @@ Outcome EnterThenDrop(IDataObject* data) {
     FUZZ_CHECK(target.DragOver(0, {}, &overEffect) == S_OK && overEffect == DROPEFFECT_COPY,
                "DragOver changes the effect when idle");
 
-    std::uint32_t dropEffect = DROPEFFECT_COPY;
+    DWORD dropEffect = DROPEFFECT_COPY;
     outcome.drop = target.Drop(data, 0, {}, &dropEffect);
     FUZZ_CHECK(target.RefCount == 0, "the target keeps references it took");
     return outcome;
@@ -138,7 +138,7 @@ void FakeObjectDrops(const std::string& bytes) {
         std::vector<unsigned> messages;
         TDragAndDropOLE target(nullptr,
                                [&messages](unsigned message) { messages.push_back(message); });
-        std::uint32_t effect = DROPEFFECT_COPY;
+        DWORD effect = DROPEFFECT_COPY;
         FUZZ_CHECK(target.DragEnter(&data, 0, {}, &effect) == S_OK, "text is refused");
         FUZZ_CHECK(target.DragEnter(nullptr, 0, {}, &effect) == E_FAIL, "no data is accepted");
         FUZZ_CHECK(target.Drop(&data, 0, {}, &effect) == E_FAIL && messages.empty() &&

@@ -6,9 +6,14 @@
 // The system's Internet proxy setting in the shape the Windows proxy query gives it:
 // an access type and a proxy list such as "http=host:port;https=host:port" or "host:port".
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wininet.h>  // INTERNET_OPEN_TYPE_*
+#else
 constexpr unsigned long INTERNET_OPEN_TYPE_PRECONFIG = 0;
 constexpr unsigned long INTERNET_OPEN_TYPE_DIRECT = 1;
 constexpr unsigned long INTERNET_OPEN_TYPE_PROXY = 3;
+#endif
 
 struct InternetProxyInfo {
     unsigned long AccessType = INTERNET_OPEN_TYPE_DIRECT;

@@ -1,14 +1,12 @@
 #include "getpage.h"
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
+#include "fileplacing.h"
 #include "filestream.h"
 #include "httpclient.h"
 #include "proxylist.h"
 #include "sharedstate.h"
-#include "systemproxy.h"
 #include "watchpage.h"
 #include "windowmessages.h"
 
@@ -104,15 +102,11 @@ void TGetPage::Download() {
     }
     stream.reset();
 
-    std::error_code error;
-    if (Success) {
-        // A rename replaces the old video in one step: it is either the old file or the
-        // complete new one, never a half-copied mix.
-        std::filesystem::rename(tempFile, FSaveFile, error);
-        if (error)
-            Success = false;
-    }
-    std::filesystem::remove(tempFile, error);
+    // Placing replaces the old video in one step: it is either the old file or the complete
+    // new one, never a half-copied mix.
+    if (Success && !PlaceFile(tempFile, FSaveFile))
+        Success = false;
+    RemoveFile(tempFile);
 }
 
 void TGetPage::DisconnectClient() {
@@ -137,12 +131,9 @@ void TGetPage::DoWork(std::int64_t count) {
 }
 
 std::string TGetPage::GetProxy() {
-    InternetProxyInfo info;
-    if (!QueryInternetProxy(info) || info.AccessType != INTERNET_OPEN_TYPE_PROXY)
-        return {};
-    return info.ProxyList;
+    return SystemProxyList();
 }
 
 void TGetPage::GetProxyFor(const std::string& scheme, std::string& host, int& port) {
-    ProxyForScheme(GetProxy(), scheme, host, port);
+    SystemProxyFor(scheme, host, port);
 }

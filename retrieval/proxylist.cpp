@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "systemproxy.h"
+
 int StrToIntDef(const std::string& text, int defaultValue) {
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -41,4 +43,15 @@ void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std
         return;
     port = StrToIntDef(rest.substr(colon + 1), 0);
     host = rest.substr(0, colon);
+}
+
+std::string SystemProxyList() {
+    InternetProxyInfo info;
+    if (!QueryInternetProxy(info) || info.AccessType != INTERNET_OPEN_TYPE_PROXY)
+        return {};
+    return info.ProxyList;
+}
+
+void SystemProxyFor(const std::string& scheme, std::string& host, int& port) {
+    ProxyForScheme(SystemProxyList(), scheme, host, port);
 }

@@ -9,3 +9,10 @@ int StrToIntDef(const std::string& text, int defaultValue);
 // Host and port stay empty and 0 when the list names no usable proxy for it.
 void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std::string& host,
                     int& port);
+
+// The system's proxy list when the system is set to use a proxy; empty for direct access, a
+// preconfigured setting or a failed query. The bypass list is not used.
+std::string SystemProxyList();
+
+// The proxy the system names for scheme: ProxyForScheme over SystemProxyList.
+void SystemProxyFor(const std::string& scheme, std::string& host, int& port);

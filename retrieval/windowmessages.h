@@ -1,8 +1,16 @@
 #pragma once
 
-// The main window's own messages. Posted ones arrive through a queued connection, the sent
+// The main window's own messages. On Windows they go through the system to the window's
+// handle (the sent one with SendMessageA, the posted ones with PostMessageA) and arrive in its
+// native event handler. Elsewhere posted ones arrive through a queued connection, and the sent
 // one is handled before the sender goes on.
+
+#ifdef _WIN32
+#include <windows.h>  // WM_USER
+#else
 constexpr unsigned WM_USER = 0x400;
+#endif
+
 constexpr unsigned WM_DOWNLOAD_DONE = WM_USER + 1;    // posted by the worker
 constexpr unsigned WM_DOWNLOAD_FAILED = WM_USER + 2;  // posted by the worker
 constexpr unsigned WM_START_DOWNLOAD = WM_USER + 3;   // sent by the drop target

@@ -51,6 +51,24 @@ echo "== ThreadSanitizer (suites with worker threads)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 if build build-tsan Debug thread; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
 
+# Every unit compiled for 32-bit Windows, and the Windows pieces that need no Qt under Wine.
+windows_check() {
+  local log summary
+  log=$(mktemp)
+  "$ROOT/tests/windows/run.sh" | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+  rm -f "$log"
+  if [ -z "$summary" ]; then
+    failed=$((failed + 1)); status=1
+    return
+  fi
+  passed=$((passed + $(echo "$summary" | cut -d' ' -f1)))
+  failed=$((failed + $(echo "$summary" | cut -d' ' -f3)))
+}
+echo "== Windows (compile check and Wine suite)"
+windows_check
+
 echo "== Fuzzing (15 s per target)"
 fuzzlog=$(mktemp)
 "$ROOT/fuzz/build_and_run.sh" 15 | tee "$fuzzlog"

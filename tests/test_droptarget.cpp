@@ -45,7 +45,7 @@ struct DropCase {
     const char* name;
     HRESULT query, get;
     std::string bytes;
-    std::uint32_t enterEffect;
+    DWORD enterEffect;
     HRESULT dropResult;
     bool started;
     std::string droppedUrl;
@@ -57,7 +57,7 @@ class DropTable : public DropTargetTest, public ::testing::WithParamInterface<Dr
 TEST_P(DropTable, EnterThenDrop) {
     const auto& c = GetParam();
     FakeDataObject data(c.query, c.get, c.bytes);
-    std::uint32_t effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target_.DragEnter(&data, 0, {}, &effect), c.query);
     EXPECT_EQ(effect, c.enterEffect);
     EXPECT_EQ(data.lastFormat.cfFormat, CF_TEXT);
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DropTargetTest, NoDataObjectFails) {
-    std::uint32_t effect = DROPEFFECT_COPY;
+    DWORD effect = DROPEFFECT_COPY;
     EXPECT_EQ(target_.DragEnter(nullptr, 0, {}, &effect), E_FAIL);
     EXPECT_EQ(target_.EnterResult, E_FAIL);
     EXPECT_EQ(target_.Drop(nullptr, 0, {}, &effect), E_FAIL);
@@ -107,7 +107,7 @@ TEST_F(DropTargetTest, NoDataObjectFails) {
 }
 
 TEST_F(DropTargetTest, DragOverRefusesOnlyWhileDownloading) {
-    std::uint32_t effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
     EXPECT_EQ(target_.DragOver(0, {}, &effect), S_OK);
     EXPECT_EQ(effect, DROPEFFECT_COPY | DROPEFFECT_LINK) << "left as the platform passed it";
     Downloading = true;
@@ -161,17 +161,17 @@ TEST_P(MimeTable, OffersTheLinkAsText) {
         mime.setText(c.text);
     auto* data = new MimeDataObject(&mime);
     FORMATETC text{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    EXPECT_EQ(data->QueryGetData(text), c.offered ? S_OK : DV_E_FORMATETC);
+    EXPECT_EQ(data->QueryGetData(&text), c.offered ? S_OK : DV_E_FORMATETC);
     STGMEDIUM medium;
     if (c.offered) {
-        ASSERT_EQ(data->GetData(text, medium), S_OK);
-        EXPECT_EQ(std::string(medium.hGlobal->Lock()), c.expected);
-        medium.hGlobal->Unlock();
-        ReleaseStgMedium(medium);
+        ASSERT_EQ(data->GetData(&text, &medium), S_OK);
+        EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.hGlobal))), c.expected);
+        GlobalUnlock(medium.hGlobal);
+        ReleaseStgMedium(&medium);
     }
     FORMATETC other = text;
     other.cfFormat = 13;
-    EXPECT_EQ(data->QueryGetData(other), DV_E_FORMATETC);
+    EXPECT_EQ(data->QueryGetData(&other), DV_E_FORMATETC);
     data->Release();
 }
 

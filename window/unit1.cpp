@@ -25,13 +25,16 @@
 #include <vector>
 
 #include "downloadattempt.h"
-#include "dropbridge.h"
+#include "dragtext.h"
 #include "droppicture.h"
 #include "gauge.h"
 #include "sharedstate.h"
 #include "skinnedframe.h"
 #include "webbrowser.h"
 #include "windowmessages.h"
+#ifdef _WIN32
+#include "nativemessages.h"
+#endif
 
 namespace {
 
@@ -82,8 +85,24 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     pnl1->hide();
+    OleInitialize(nullptr);
+#ifdef _WIN32
+    const auto registerDropTarget = [this] {
+        DropTarget.reset();  // the window may be the same one: withdraw before registering
+        DropTarget =
+            std::make_unique<TDragAndDropOLE>(NativeWindowHandle(pnl3), NativeWindowHandle(this));
+    };
+    registerDropTarget();
+    // Qt may make the native windows anew (for the browser's graphics); the registration has
+    // to follow pnl3's window, but not after FormDestroy.
+    WhenNativeWindowsChange({this, pnl3}, [this, registerDropTarget] {
+        if (DropTarget)
+            registerDropTarget();
+    });
+#else
     DropTarget =
         std::make_unique<TDragAndDropOLE>(pnl3, [this](unsigned message) { Perform(message); });
+#endif
     DroppedUrl.clear();
     StopPressed = false;
     Downloading = false;
@@ -93,6 +112,7 @@ void TForm1::FormDestroy() {
     // Withdraws pnl3's registration. A worker still running keeps going; its signals die
     // with this window's connections, so nothing reaches the destroyed window.
     DropTarget.reset();
+    OleUninitialize();
 }
 
 void TForm1::CreateControls() {
@@ -296,6 +316,16 @@ bool TForm1::CompletesClick(QWidget* control, QEvent* event) {
     pressedControl_ = nullptr;
     return clicked;
 }
+#ifdef _WIN32
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (const unsigned own = OwnWindowMessage(eventType, message)) {
+        Perform(own);
+        *result = 0;
+        return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+#endif
 
 void TForm1::Perform(unsigned message) {
     switch (message) {
@@ -345,7 +375,11 @@ void TForm1::StartDownload() {
     auto* worker = new TGetPage(outcome.DownloadAddress, outcome.SavePath, transferReadTimeout_);
     Worker = worker;
     SavePath = outcome.SavePath;
+#ifdef _WIN32
+    PostWorkerMessages(worker, this);
+#else
     connect(worker, &TGetPage::MessagePosted, this, &TForm1::Perform, Qt::QueuedConnection);
+#endif
     connect(worker, &TGetPage::ProgressChanged, g1, &TGauge::SetProgress, Qt::QueuedConnection);
     worker->Resume();
     pnl1->show();

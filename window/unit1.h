@@ -95,6 +95,10 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+#ifdef _WIN32
+    // The window's own messages, sent and posted to its handle (nativemessages.h).
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
 
   private:
     void CreateControls();

@@ -12,16 +12,16 @@ class FakeDataObject final : public IDataObject {
     // succeeds with an empty medium.
     FakeDataObject(HRESULT query, HRESULT get, std::string bytes, bool withMemory = true);
 
-    HRESULT QueryInterface(const InterfaceId& iid, void** object) override;
-    std::uint32_t AddRef() override { return ++refs; }
-    std::uint32_t Release() override;
-    HRESULT QueryGetData(const FORMATETC& format) override;
-    HRESULT GetData(const FORMATETC& format, STGMEDIUM& medium) override;
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override;
+    HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+    HRESULT QueryGetData(FORMATETC* format) override;
 
     const GlobalMemory& Memory() const { return memory_; }
 
     int queries = 0, gets = 0, releases = 0;
-    std::uint32_t refs = 1;
+    ULONG refs = 1;
     FORMATETC lastFormat;
 
   private:

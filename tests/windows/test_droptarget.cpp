@@ -1,0 +1,240 @@
+// The drop target on the system's own OLE: registered on a real window, fed the system's data
+// objects (the clipboard's, as OleGetClipboard gives it), and sending WM_START_DOWNLOAD to a
+// real window procedure.
+
+#include <ole2.h>
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draganddropole.h"
+#include "runner.h"
+#include "sharedstate.h"
+#include "windowmessages.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+struct Received {
+    HWND window;
+    UINT message;
+    std::string droppedUrl;  // as it was when the message arrived
+};
+std::vector<Received> received;
+
+LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= WM_USER)
+        received.push_back({window, message, DroppedUrl});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct OleSession {
+    OleSession() { REQUIRE(SUCCEEDED(OleInitialize(nullptr))); }
+    ~OleSession() { OleUninitialize(); }
+};
+
+// The program's windows as a drop meets them: the main window and the drop panel inside it.
+struct ProgramWindows {
+    ProgramWindows() {
+        static const bool registered = [] {
+            WNDCLASSA windowClass{};
+            windowClass.lpfnWndProc = MainWindowProcedure;
+            windowClass.hInstance = GetModuleHandleA(nullptr);
+            windowClass.lpszClassName = "MossgrabSuiteMain";
+            return RegisterClassA(&windowClass) != 0;
+        }();
+        REQUIRE(registered);
+        main = CreateWindowExA(0, "MossgrabSuiteMain", "main", WS_OVERLAPPEDWINDOW, 0, 0, 826, 592,
+                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        REQUIRE(main);
+        panel = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 7, 7, 308, 153, main,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        received.clear();
+        DroppedUrl = "previous drop";
+    }
+    ~ProgramWindows() { DestroyWindow(main); }
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    HWND main = nullptr;
+    HWND panel = nullptr;
+};
+
+struct ReleaseObject {
+    void operator()(IDataObject* data) const { data->Release(); }
+};
+using DataObject = std::unique_ptr<IDataObject, ReleaseObject>;
+
+// Puts the bytes on the clipboard under the format, and gives the system's data object over it.
+DataObject ClipboardData(HWND owner, UINT format, const std::string& bytes) {
+    REQUIRE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(memory), bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    const bool put = SetClipboardData(format, memory) != nullptr;
+    CloseClipboard();
+    REQUIRE(put);
+    IDataObject* data = nullptr;
+    REQUIRE(OleGetClipboard(&data) == S_OK && data);
+    return DataObject(data);
+}
+
+struct TextRow {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+};
+
+void DropsTheText(const TextRow& row) {
+    OleSession ole;
+    ProgramWindows windows;
+    DataObject data = ClipboardData(windows.main, CF_TEXT, row.bytes);
+    TDragAndDropOLE target(windows.panel, windows.main);
+
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});
+    effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    CHECK_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY | DROPEFFECT_LINK});
+    CHECK_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
+
+    CHECK_EQ(DroppedUrl, row.expected);
+    // Sent, not posted: the main window has handled it before Drop returned.
+    REQUIRE(received.size() == 1);
+    CHECK(received[0].window == windows.main);
+    CHECK_EQ(received[0].message, WM_START_DOWNLOAD);
+    CHECK_EQ(received[0].droppedUrl, row.expected);
+}
+
+const TextRow textRows[] = {
+    {"Link", "http://www.youtube.com/watch?v=abc\0"s, "http://www.youtube.com/watch?v=abc"},
+    {"PageTitleTakenAsItIs", "Funny cat video\0"s, "Funny cat video"},
+    {"CodePageBytesUnchanged", "http://a/\xe9t\xe9\0"s, "http://a/\xe9t\xe9"},
+    {"EndsAtTheFirstZero", "http://a/b\0junk\0"s, "http://a/b"},
+};
+SUITE_TABLE(DropTargetTakesClipboardText, textRows, DropsTheText);
+
+SUITE_CASE(DropTargetRefusesDataWithoutText) {
+    OleSession ole;
+    ProgramWindows windows;
+    const UINT bytesFormat = RegisterClipboardFormatA("Mossgrab suite bytes");
+    DataObject data = ClipboardData(windows.main, bytesFormat, "no text here");
+    FORMATETC text{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    const HRESULT offered = data->QueryGetData(&text);
+    REQUIRE(FAILED(offered));
+    TDragAndDropOLE target(windows.panel, windows.main);
+
+    DWORD effect = DROPEFFECT_COPY;
+    CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), offered);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_NONE});
+    CHECK_EQ(target.Drop(data.get(), 0, POINTL{}, &effect), E_FAIL);
+    CHECK(received.empty());
+    CHECK_EQ(DroppedUrl, "previous drop"s);
+}
+
+SUITE_CASE(DropTargetRegisteredOnThePanelForItsLifetime) {
+    OleSession ole;
+    ProgramWindows windows;
+    {
+        TDragAndDropOLE target(windows.panel, windows.main);
+        CHECK_EQ(RegisterDragDrop(windows.panel, &target), DRAGDROP_E_ALREADYREGISTERED);
+        // The system keeps the target through references of its own.
+        CHECK(target.RefCount > 0);
+        CHECK_EQ(RegisterDragDrop(windows.main, &target), S_OK);
+        CHECK_EQ(RevokeDragDrop(windows.main), S_OK);
+    }
+    CHECK_EQ(RevokeDragDrop(windows.panel), DRAGDROP_E_NOTREGISTERED);
+}
+
+// A data object over another that hands out the text in memory of its own, given back through
+// this object, so that the test can see what the target left of the medium.
+class WatchedMedium final : public IDataObject {
+  public:
+    explicit WatchedMedium(IDataObject* inner) : inner_(inner) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        STGMEDIUM original{};
+        const HRESULT result = inner_->GetData(format, &original);
+        if (FAILED(result))
+            return result;
+        const SIZE_T size = GlobalSize(original.hGlobal);
+        memory = GlobalAlloc(GMEM_MOVEABLE, size);
+        std::memcpy(GlobalLock(memory), GlobalLock(original.hGlobal), size);
+        GlobalUnlock(original.hGlobal);
+        GlobalUnlock(memory);
+        ReleaseStgMedium(&original);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = this;
+        AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
+        return inner_->GetDataHere(format, medium);
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return inner_->QueryGetData(format);
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override {
+        return inner_->GetCanonicalFormatEtc(in, out);
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
+        return inner_->SetData(format, medium, release);
+    }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
+        return inner_->EnumFormatEtc(direction, formats);
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink,
+                                      DWORD* connection) override {
+        return inner_->DAdvise(format, flags, sink, connection);
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD connection) override {
+        return inner_->DUnadvise(connection);
+    }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA** advises) override {
+        return inner_->EnumDAdvise(advises);
+    }
+
+    ULONG refs = 1;
+    HGLOBAL memory = nullptr;
+
+  private:
+    IDataObject* inner_;
+};
+
+SUITE_CASE(DropTargetUnlocksAndHandsBackTheMedium) {
+    OleSession ole;
+    ProgramWindows windows;
+    DataObject clipboard = ClipboardData(windows.main, CF_TEXT, "http://a/b\0"s);
+    WatchedMedium data(clipboard.get());
+    TDragAndDropOLE target(windows.panel, windows.main);
+
+    DWORD effect = DROPEFFECT_COPY;
+    CHECK_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
+    CHECK_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
+    CHECK_EQ(DroppedUrl, "http://a/b"s);
+    REQUIRE(data.memory);
+    CHECK_EQ(GlobalFlags(data.memory) & GMEM_LOCKCOUNT, UINT{0});
+    CHECK_EQ(data.refs, ULONG{1});  // ReleaseStgMedium gave the medium back
+    GlobalFree(data.memory);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The worker's and the window's work on disk with Windows paths ("...\My Videos\<id>.flv"):
+// reading a saved watch page, writing the video, and putting it in place.
+
+#include <windows.h>
+
+#include <string>
+
+#include "fileplacing.h"
+#include "filestream.h"
+#include "runner.h"
+#include "watchpage.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// Reading and writing here go through the system's own calls, not the code under test.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    const BOOL ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    REQUIRE(ok && written == bytes.size());
+}
+
+std::string ReadWhole(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "(missing)";
+    std::string bytes;
+    char block[65536];
+    DWORD count = 0;
+    while (ReadFile(file, block, sizeof block, &count, nullptr) && count > 0)
+        bytes.append(block, count);
+    CloseHandle(file);
+    return bytes;
+}
+
+DWORD Attributes(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
+
+bool Exists(const std::string& path) {
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A folder of the case's own, "<scratch>\<name>\My Videos".
+std::string VideosFolder(const std::string& name) {
+    const std::string folder = windows_suite::ScratchFolder() + "\\" + name;
+    REQUIRE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string videos = folder + "\\My Videos";
+    REQUIRE(CreateDirectoryA(videos.c_str(), nullptr));
+    return videos;
+}
+
+// Every byte value, the line-break and end-of-file bytes of text files among them.
+std::string VideoBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+struct PageRow {
+    const char* name;
+    std::string page;
+};
+
+// "youtube.0" as the page fetch leaves it in the current folder.
+void ScansTheSavedPage(const PageRow& row) {
+    const std::string pageFile = VideosFolder(row.name) + "\\..\\youtube.0";
+    WriteWhole(pageFile, row.page);
+    const PlayerArguments args = ScanWatchPage(ReadJoinedPageFile(pageFile));
+    CHECK_EQ(args.VideoId, "dQw4w9WgXcQ"s);
+    CHECK_EQ(FormDownloadAddress(args),
+             "http://www.youtube.com/get_video?video_id=dQw4w9WgXcQ&l=212&t=T1&s=S1"s);
+}
+
+const PageRow pageRows[] = {
+    {"PageWithWindowsLineEnds",
+     "<html>\r\n<script>\r\nvar swfArgs = {\"video_id\": \"dQw4w9WgXcQ\",\r\n"
+     " \"l\": 212, \"t\": \"T1\", \"sk\": \"S1\", \"e\": 1};\r\n</script>\r\n"},
+    // A text-mode read would end the page at the first Ctrl-Z.
+    {"PageWithEndOfFileByteEarly",
+     "<title>a\x1a b</title>\nvar swfArgs = {\"video_id\": \"dQw4w9WgXcQ\", \"l\": 212, "
+     "\"t\": \"T1\", \"sk\": \"S1\", \"e\": 1};\n"},
+};
+SUITE_TABLE(WatchPage, pageRows, ScansTheSavedPage);
+
+// The worker's steps on disk: write "<id>.flv.down" beside the video, put it in place over an
+// older copy, delete the ".down" file.
+SUITE_CASE(WorkerPlacesTheVideoInMyVideos) {
+    const std::string video = VideosFolder("attempt") + "\\" + VideoFileName("dQw4w9WgXcQ");
+    WriteWhole(video, "an older copy");
+    const std::string down = video + ".down";
+    const std::string bytes = VideoBytes(700 * 1024 + 13);
+    {
+        TFileStream stream(down);
+        stream.Write(bytes.data(), 1000);               // gathered
+        stream.Write(bytes.data() + 1000, 300 * 1024);  // passed straight through
+        stream.Write(bytes.data() + 1000 + 300 * 1024, bytes.size() - 1000 - 300 * 1024);
+        stream.Close();
+    }
+    CHECK_EQ(ReadWhole(down).size(), bytes.size());
+    CHECK(PlaceFile(down, video));
+    CHECK(!RemoveFile(down));  // nothing is left to delete
+    CHECK(ReadWhole(video) == bytes);
+    CHECK(!Exists(down));
+}
+
+enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
+
+struct PlaceRow {
+    const char* name;
+    Target target;
+    bool placed;
+};
+
+void PlacesOrLeavesAlone(const PlaceRow& row) {
+    const std::string videos = VideosFolder(row.name);
+    const std::string down = videos + "\\clip.flv.down";
+    std::string video = videos + "\\clip.flv";
+    WriteWhole(down, "the new video");
+    switch (row.target) {
+        case Target::Absent:
+            break;
+        case Target::OlderVideo:
+            WriteWhole(video, "the old video");
+            break;
+        case Target::Folder:
+            REQUIRE(CreateDirectoryA(video.c_str(), nullptr));
+            break;
+        case Target::InMissingFolder:
+            video = videos + "\\missing\\clip.flv";
+            break;
+    }
+
+    CHECK_EQ(PlaceFile(down, video), row.placed);
+    if (row.placed) {
+        CHECK_EQ(ReadWhole(video), "the new video"s);
+        CHECK(!Exists(down));
+        return;
+    }
+    // Nothing changes: the new video waits where it was, and what was there stays.
+    CHECK_EQ(ReadWhole(down), "the new video"s);
+    if (row.target == Target::Folder)
+        CHECK((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
+}
+
+const PlaceRow placeRows[] = {
+    {"NewVideo", Target::Absent, true},
+    {"ReplacesAnOlderVideo", Target::OlderVideo, true},
+    {"FolderOfThatNameStays", Target::Folder, false},
+    {"MissingFolder", Target::InMissingFolder, false},
+};
+SUITE_TABLE(PlaceFile, placeRows, PlacesOrLeavesAlone);
+
+}  // namespace

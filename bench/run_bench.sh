@@ -10,13 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+source "$ROOT/tools/common.sh"
 BUILD=${MOSSGRAB_BENCH_BUILD:-$ROOT/build-release}
 BIN=$BUILD/bench
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan >/dev/null
+configure_and_build release "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan >/dev/null
 
 quick=0
 args=()

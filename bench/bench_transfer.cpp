@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "pattern.h"
+#include "proxyvariables.h"
 
 extern char** environ;
 
@@ -118,12 +119,12 @@ std::vector<std::string> DirectEnvironment() {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
         std::string line(*entry);
-        std::string name = line.substr(0, line.find('='));
-        for (char& c : name)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (name.ends_with("_proxy"))
-            continue;
-        env.push_back(std::move(line));
+        const std::string_view name = std::string_view(line).substr(0, line.find('='));
+        bool proxy = false;
+        for (const ProxyVariable& variable : ProxyVariables)
+            proxy = proxy || name == variable.LowerCase || name == variable.UpperCase;
+        if (!proxy)
+            env.push_back(std::move(line));
     }
     return env;
 }

@@ -29,7 +29,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/mossgrab-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 # Neither client may go through a proxy to reach the loopback server.
-unset http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY
+clear_proxy_variables
 
 echo "== Mossgrab transfer benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) cores, Linux $(uname -r), $(curl --version | head -1 | cut -d' ' -f1-3)"

@@ -17,6 +17,7 @@
 
 #include "check.h"
 #include "proxylist.h"
+#include "proxyvariables.h"
 #include "systemproxy.h"
 
 using fuzzing::Contains;
@@ -24,8 +25,6 @@ using fuzzing::Contains;
 namespace {
 
 constexpr const char* Schemes[] = {"http", "https", "ftp"};
-constexpr const char* VariableNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                         "ftp_proxy",  "FTP_PROXY",  "all_proxy",   "ALL_PROXY"};
 
 bool IsDigits(std::string_view text) {
     if (text.empty())
@@ -225,17 +224,19 @@ void CheckEnvironment(const Environment& environment) {
     });
     for (const std::string& name : asked) {
         bool known = false;
-        for (const char* variable : VariableNames)
-            known = known || name == variable;
+        for (const ProxyVariable& variable : ProxyVariables)
+            known = known || name == variable.LowerCase || name == variable.UpperCase;
         FUZZ_CHECK(known, "the rendering reads a variable that is no proxy variable");
     }
 
     FUZZ_CHECK(!Contains(list, "/"), "a path or scheme reaches the proxy list");
     FUZZ_CHECK(!Contains(list, "@"), "credentials reach the proxy list");
     bool anySet = false;
-    for (const char* variable : VariableNames) {
-        const auto it = environment.find(variable);
-        anySet = anySet || (it != environment.end() && !it->second.empty());
+    for (const ProxyVariable& variable : ProxyVariables) {
+        for (const char* name : {variable.LowerCase, variable.UpperCase}) {
+            const auto it = environment.find(name);
+            anySet = anySet || (it != environment.end() && !it->second.empty());
+        }
     }
     if (!anySet)
         FUZZ_CHECK(list.empty(), "a proxy list without any proxy variable");

@@ -14,3 +14,15 @@ configure_and_build() {
   fi
   cmake --build "$dir" -j 2 "$@"
 }
+
+# clear_proxy_variables: unsets every proxy variable of platform/proxyvariables.txt, in lower and
+# upper case, so that whatever starts from here reaches the network only as it is told to; and
+# no_proxy, which would let the browser past a proxy it is given.
+clear_proxy_variables() {
+  local name
+  while read -r name; do
+    case $name in '' | '#'*) continue ;; esac
+    unset "$name" "${name^^}"
+  done <"$MOSSGRAB_ROOT/platform/proxyvariables.txt"
+  unset no_proxy NO_PROXY
+}

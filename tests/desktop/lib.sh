@@ -3,6 +3,7 @@
 # "youtube.0" land there, never in the build or the checkout).
 #   source lib.sh PROGRAM SERVICE OUTPUT_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/common.sh"
 
 PROGRAM=$1
 SERVICE=$2
@@ -47,9 +48,7 @@ start_service() { # [extra service options]
   PIDS+=($!)
   wait_for 20 grep -q '^port ' "$WORK/service.out" || fail "the sample service did not start"
   PORT=$(awk '/^port /{print $2}' "$WORK/service.out")
-  for v in http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY no_proxy NO_PROXY; do
-    unset "$v"
-  done
+  clear_proxy_variables
   export http_proxy="http://127.0.0.1:$PORT"
 }
 

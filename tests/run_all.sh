@@ -10,10 +10,8 @@ passed=0
 failed=0
 status=0
 
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+webengine_test_environment
 export QT_QPA_PLATFORM=offscreen
-# Chromium inside the widget suites must not reach out for anything.
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
 
 run_ctest() { # dir label-args...
   local dir=$1; shift

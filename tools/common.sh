@@ -26,3 +26,14 @@ clear_proxy_variables() {
   done <"$MOSSGRAB_ROOT/platform/proxyvariables.txt"
   unset no_proxy NO_PROXY
 }
+
+# QtWebEngine refuses to run as root with its sandbox on; only then do we turn it off.
+webengine_environment() {
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+}
+
+# The same for the tests, where Chromium must not reach out for anything either.
+webengine_test_environment() {
+  webengine_environment
+  export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
+}

@@ -55,9 +55,8 @@ start_service() { # [extra service options]
 start_program() {
   mkdir -p "$WORK/app"
   cp "$PROGRAM" "$WORK/app/mossgrab"
-  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  webengine_test_environment
   export QT_QPA_PLATFORM=xcb  # the suite runs widget tests offscreen; this one needs X
-  export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
   (cd "$WORK" && exec "$WORK/app/mossgrab" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)

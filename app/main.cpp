@@ -8,6 +8,7 @@
 
 #include "getpage.h"
 #include "unit1.h"
+#include "version.h"
 #include "webbrowser.h"
 
 int main(int argc, char* argv[]) {
@@ -17,7 +18,7 @@ int main(int argc, char* argv[]) {
 
     QApplication Application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrab"));
-    QApplication::setApplicationVersion(QStringLiteral("2.0.1.0"));
+    QApplication::setApplicationVersion(QLatin1String(MossgrabVersion));
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));
     FollowSystemProxySettings();

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "getpage.h"
+#include "proxyvariables.h"
 #include "sharedstate.h"
 
 namespace {
@@ -72,9 +73,9 @@ int main(int argc, char** argv) {
     }
     // The worker honours the desktop's proxy variables; the benchmark server is on the
     // loopback and must be reached directly whatever the caller's environment says.
-    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "HTTP_PROXY",
-                             "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY"}) {
-        ::unsetenv(name);
+    for (const ProxyVariable& variable : ProxyVariables) {
+        ::unsetenv(variable.LowerCase);
+        ::unsetenv(variable.UpperCase);
     }
     StopPressed = false;
 

@@ -10,13 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+source "$ROOT/tools/common.sh"
 BUILD=${MOSSGRAB_BENCH_BUILD:-$ROOT/build-release}
 BIN=$BUILD/bench
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan >/dev/null
+configure_and_build release "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan >/dev/null
 
 quick=0
 args=()
@@ -31,7 +29,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/mossgrab-bench.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 # Neither client may go through a proxy to reach the loopback server.
-unset http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY
+clear_proxy_variables
 
 echo "== Mossgrab transfer benchmark, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) cores, Linux $(uname -r), $(curl --version | head -1 | cut -d' ' -f1-3)"

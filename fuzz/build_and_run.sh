@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one for SECONDS on a
-# temporary copy of its seed corpus, so the checked-in corpus never changes under a run.
+# Builds the libFuzzer targets (the "fuzz" CMake preset: clang) in build-fuzz/ and runs each one
+# for SECONDS on a temporary copy of its seed corpus, so the checked-in corpus never changes
+# under a run.
 #   fuzz/build_and_run.sh [SECONDS]      (default 60)
 # Exits non-zero when a target crashes, a sanitizer reports, or an invariant breaks; the
 # failing input is kept in build-fuzz/artifacts/<target>/.
-# MOSSGRAB_FUZZ_STRICT=1 adds the checks that hold the code to its header comments where it
-# currently falls short (see README.md); FUZZ_JOBS sets the build's parallelism (default 1).
+# MOSSGRAB_FUZZ_STRICT=1 adds the checks for the gaps the code still has (see README.md);
+# FUZZ_JOBS sets the build's parallelism (default 1).
 set -uo pipefail
 
 SECONDS_PER_TARGET=${1:-60}
@@ -15,8 +16,8 @@ if ! [[ $SECONDS_PER_TARGET =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 HERE=$(cd "$(dirname "$0")" && pwd)
-ROOT=$(dirname "$HERE")
-BUILD=$ROOT/build-fuzz
+source "$HERE/../tools/common.sh"
+BUILD=$MOSSGRAB_ROOT/build-fuzz
 TARGETS=(watchpage_scan proxy_environment drop_text)
 
 # A missing runtime shows up as a baffling link error; name the package instead.
@@ -33,13 +34,7 @@ fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mossgrab-fuzz.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-  if ! cmake -S "$HERE" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >"$WORK/configure.log" 2>&1; then
-    cat "$WORK/configure.log" >&2
-    exit 2
-  fi
-fi
-if ! cmake --build "$BUILD" -j "${FUZZ_JOBS:-1}" >"$WORK/build.log" 2>&1; then
+if ! configure_and_build fuzz "$BUILD" -j "${FUZZ_JOBS:-1}" --target fuzzers >"$WORK/build.log" 2>&1; then
   cat "$WORK/build.log" >&2
   echo "fuzz build failed" >&2
   exit 2
@@ -67,7 +62,7 @@ for target in "${TARGETS[@]}"; do
         -print_final_stats=1 -artifact_prefix="$artifacts/")
   [ -f "$HERE/dict/$target.dict" ] && args+=(-dict="$HERE/dict/$target.dict")
 
-  "$BUILD/$target" "${args[@]}" "$corpus" >"$log" 2>&1
+  "$BUILD/fuzz/$target" "${args[@]}" "$corpus" >"$log" 2>&1
   rc=$?
 
   runs=$(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | grep -Eo '[0-9]+$' | tail -1)
@@ -88,7 +83,7 @@ for target in "${TARGETS[@]}"; do
         head -c 512 "$input" | od -An -tx1 -v | tr -d ' \n'
         echo
       done
-      echo "---- reproduce: $BUILD/$target <input>"
+      echo "---- reproduce: $BUILD/fuzz/$target <input>"
     } >&2
   fi
 done

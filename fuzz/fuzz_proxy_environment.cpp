@@ -17,6 +17,7 @@
 
 #include "check.h"
 #include "proxylist.h"
+#include "proxyvariables.h"
 #include "systemproxy.h"
 
 using fuzzing::Contains;
@@ -24,9 +25,6 @@ using fuzzing::Contains;
 namespace {
 
 constexpr const char* Schemes[] = {"http", "https", "ftp"};
-constexpr const char* VariableNames[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
-                                         "HTTPS_PROXY", "ftp_proxy",  "FTP_PROXY",
-                                         "all_proxy",   "ALL_PROXY"};
 
 bool IsDigits(std::string_view text) {
     if (text.empty())
@@ -74,12 +72,8 @@ void CheckStrToIntDef(const std::string& text) {
             FUZZ_CHECK(first == *value, "a decimal is read as another number");
         return;
     }
-    if (!parsed)
-        return;
-    // Anything else that parses is a '+' in front of a negative number, which Delphi refuses.
-    FUZZ_CHECK(text.size() > 2 && text[0] == '+' && text[1] == '-' && IsDigits(text.substr(2)),
-               "StrToIntDef takes text that is no decimal number");
-    FUZZ_CHECK(!fuzzing::Strict(), "StrToIntDef takes \"+-digits\", which is no decimal number");
+    // Nothing else parses, "+-5" included.
+    FUZZ_CHECK(!parsed, "StrToIntDef takes text that is no decimal number");
 }
 
 struct Proxy {
@@ -102,7 +96,8 @@ Proxy SplitHostPort(std::string_view entry) {
     const auto colon = entry.find(':');
     if (colon == std::string_view::npos)
         return {};
-    return {std::string(entry.substr(0, colon)), StrToIntDef(std::string(entry.substr(colon + 1)), 0)};
+    return {std::string(entry.substr(0, colon)),
+            StrToIntDef(std::string(entry.substr(colon + 1)), 0)};
 }
 
 // Strict: what "no usable proxy gives empty and 0" demands of any answer.
@@ -157,7 +152,8 @@ Environment ParseEnvironment(std::string_view block) {
         const std::string_view entry = block.substr(0, zero);
         const auto equals = entry.find('=');
         if (equals != std::string_view::npos && equals > 0)
-            environment[std::string(entry.substr(0, equals))] = std::string(entry.substr(equals + 1));
+            environment[std::string(entry.substr(0, equals))] =
+                std::string(entry.substr(equals + 1));
         if (zero == std::string_view::npos)
             break;
         block.remove_prefix(zero + 1);
@@ -179,8 +175,8 @@ std::optional<std::string> Lookup(const Environment& environment, const std::str
 }
 
 // The "host:port" of a value written as a plain URL, [scheme://][user[:password]@]host:port
-// [/path], with nothing in it that the list form uses as punctuation and no blank; nullopt for any other
-// value, whose reading the header leaves open.
+// [/path], with nothing in it that the list form uses as punctuation and no blank; nullopt for any
+// other value, whose reading the header leaves open.
 std::optional<std::string> PlainHostPort(std::string_view value) {
     const auto scheme = value.find("://");
     if (scheme != std::string_view::npos) {
@@ -200,7 +196,8 @@ std::optional<std::string> PlainHostPort(std::string_view value) {
     if (value.empty() || value.find_first_of(";=@[] \t") != std::string_view::npos)
         return std::nullopt;
     const auto colon = value.find(':');
-    if (colon == std::string_view::npos || colon == 0 || value.find(':', colon + 1) != std::string_view::npos)
+    if (colon == std::string_view::npos || colon == 0 ||
+        value.find(':', colon + 1) != std::string_view::npos)
         return std::nullopt;
     return std::string(value);
 }
@@ -227,17 +224,19 @@ void CheckEnvironment(const Environment& environment) {
     });
     for (const std::string& name : asked) {
         bool known = false;
-        for (const char* variable : VariableNames)
-            known = known || name == variable;
+        for (const ProxyVariable& variable : ProxyVariables)
+            known = known || name == variable.LowerCase || name == variable.UpperCase;
         FUZZ_CHECK(known, "the rendering reads a variable that is no proxy variable");
     }
 
     FUZZ_CHECK(!Contains(list, "/"), "a path or scheme reaches the proxy list");
     FUZZ_CHECK(!Contains(list, "@"), "credentials reach the proxy list");
     bool anySet = false;
-    for (const char* variable : VariableNames) {
-        const auto it = environment.find(variable);
-        anySet = anySet || (it != environment.end() && !it->second.empty());
+    for (const ProxyVariable& variable : ProxyVariables) {
+        for (const char* name : {variable.LowerCase, variable.UpperCase}) {
+            const auto it = environment.find(name);
+            anySet = anySet || (it != environment.end() && !it->second.empty());
+        }
     }
     if (!anySet)
         FUZZ_CHECK(list.empty(), "a proxy list without any proxy variable");
@@ -258,7 +257,8 @@ void CheckEnvironment(const Environment& environment) {
         for (const char* scheme : Schemes) {
             const auto& own = value[scheme];
             anyOwn = anyOwn || own.has_value();
-            const auto entry = own ? PlainHostPort(*own) : (all ? PlainHostPort(*all) : std::nullopt);
+            const auto entry =
+                own ? PlainHostPort(*own) : (all ? PlainHostPort(*all) : std::nullopt);
             if (!entry)
                 continue;
             if (!expected.empty())
@@ -272,24 +272,34 @@ void CheckEnvironment(const Environment& environment) {
 
     for (const char* scheme : Schemes) {
         const Proxy proxy = Pick(list, scheme);
-        FUZZ_CHECK(!Contains(proxy.host, "/") && !Contains(proxy.host, "@") &&
-                       !Contains(proxy.host, ":"),
-                   "the proxy host carries a path, credentials or a port");
+        FUZZ_CHECK(
+            !Contains(proxy.host, "/") && !Contains(proxy.host, "@") && !Contains(proxy.host, ":"),
+            "the proxy host carries a path, credentials or a port");
         const auto& own = value[scheme];
         if (plain) {
-            const auto entry = own ? PlainHostPort(*own) : (all ? PlainHostPort(*all) : std::nullopt);
+            const auto entry =
+                own ? PlainHostPort(*own) : (all ? PlainHostPort(*all) : std::nullopt);
             FUZZ_CHECK(proxy == (entry ? SplitHostPort(*entry) : Proxy{}),
                        "the scheme's proxy is not the one its variable names");
         }
         CheckUsable(proxy);
-        if (fuzzing::Strict()) {
-            // Each scheme is served from its own variable, or all_proxy, read the way a URL reads.
-            std::string entry = own ? UrlEntry(*own) : std::string();
-            if (entry.empty() && all)
-                entry = UrlEntry(*all);
-            if (proxy.port != 0 || !proxy.host.empty())
-                FUZZ_CHECK(entry.compare(0, proxy.host.size() + 1, proxy.host + ":") == 0,
+        // Each scheme is served from its own variable or from all_proxy, read the way a URL
+        // reads: nothing of another scheme's value, nothing after a path.
+        const std::string ownEntry = own ? UrlEntry(*own) : std::string();
+        const std::string allEntry = all ? UrlEntry(*all) : std::string();
+        const std::string entry = ownEntry.empty() ? allEntry : ownEntry;
+        const auto servedFrom = [&proxy](const std::string& from) {
+            return from.compare(0, proxy.host.size() + 1, proxy.host + ":") == 0;
+        };
+        if (proxy.port != 0 || !proxy.host.empty()) {
+            FUZZ_CHECK(servedFrom(ownEntry) || servedFrom(allEntry),
+                       "a scheme's proxy is neither its own variable's nor all_proxy's");
+            // all_proxy only fills in for a scheme without a value of its own.
+            if (fuzzing::Strict())
+                FUZZ_CHECK(servedFrom(entry),
                            "a scheme's proxy is not the host:port its own variable names");
+        }
+        if (fuzzing::Strict()) {
             // A bracketed IPv6 literal is a usable proxy too.
             if (entry.size() > 2 && entry.front() == '[' && entry.find(';') == std::string::npos &&
                 entry.find('=') == std::string::npos) {
@@ -316,7 +326,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Ports come from after the first colon; give StrToIntDef that text on its own as well.
     const auto colon = input.find(':');
     if (colon != std::string::npos)
-        CheckStrToIntDef(input.substr(colon + 1, input.find_first_of(std::string_view(";\0/", 3), colon + 1) - colon - 1));
+        CheckStrToIntDef(input.substr(
+            colon + 1, input.find_first_of(std::string_view(";\0/", 3), colon + 1) - colon - 1));
     if (size >= 4) {
         std::int32_t number;
         std::memcpy(&number, data, sizeof number);

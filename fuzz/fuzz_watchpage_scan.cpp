@@ -39,7 +39,7 @@ void CheckBetween(std::string_view data, std::string_view start, std::string_vie
     }
 }
 
-bool IsDosDevice(std::string_view name, bool superscripts) {
+bool IsDosDevice(std::string_view name) {
     std::string base(name.substr(0, name.find('.')));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
@@ -56,7 +56,7 @@ bool IsDosDevice(std::string_view name, bool superscripts) {
         return true;
     // Windows also counts the ISO 8859-1 superscripts one to three as port digits; in the
     // 8-bit code page the name is written in, they are these single bytes.
-    return superscripts && (digit == 0xB9 || digit == 0xB2 || digit == 0xB3);
+    return digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 bool LooksLikeServiceId(std::string_view id) {
@@ -77,7 +77,7 @@ void CheckVideoId(const std::string& id) {
     FUZZ_CHECK(name == id + ".flv", "the file name is not the id with the extension");
 
     // Real ids must never be refused, or no video could be saved.
-    if (LooksLikeServiceId(id) && !IsDosDevice(id, false))
+    if (LooksLikeServiceId(id) && !IsDosDevice(id))
         FUZZ_CHECK(safe, "an ordinary id is refused");
 
     if (!safe)
@@ -87,14 +87,12 @@ void CheckVideoId(const std::string& id) {
     FUZZ_CHECK(!Contains(name, ".."), "a safe id gives a name with \"..\"");
     for (unsigned char c : name) {
         FUZZ_CHECK(c >= 0x20 && c != 0x7f, "a safe id gives a name with a control byte");
-        FUZZ_CHECK(std::string_view("<>:\"|?*").find(static_cast<char>(c)) == std::string_view::npos,
-                   "a safe id gives a name with a reserved character");
+        FUZZ_CHECK(
+            std::string_view("<>:\"|?*").find(static_cast<char>(c)) == std::string_view::npos,
+            "a safe id gives a name with a reserved character");
     }
     FUZZ_CHECK(id.back() != '.' && id.back() != ' ', "a safe id ends in a dot or blank");
-    FUZZ_CHECK(!IsDosDevice(id, false) && !IsDosDevice(name, false),
-               "a safe id names a DOS device");
-    if (fuzzing::Strict())
-        FUZZ_CHECK(!IsDosDevice(name, true), "a safe id names a superscript-numbered port");
+    FUZZ_CHECK(!IsDosDevice(id) && !IsDosDevice(name), "a safe id names a DOS device");
 }
 
 void CheckJoin(std::string_view bytes, const std::string& joined) {
@@ -118,7 +116,8 @@ void CheckScan(std::string_view page) {
     FUZZ_CHECK(args.Sk == GetBetween(args.Block, "sk\": \"", "\","), "sk");
     // Every field lies inside the block: nothing from outside the player arguments leaks in.
     for (const std::string* field : {&args.VideoId, &args.L, &args.T, &args.Sk})
-        FUZZ_CHECK(field->empty() || Contains(args.Block, *field), "a field lies outside the block");
+        FUZZ_CHECK(field->empty() || Contains(args.Block, *field),
+                   "a field lies outside the block");
     if (args.Block.empty()) {
         FUZZ_CHECK(args.VideoId.empty() && args.L.empty() && args.T.empty() && args.Sk.empty(),
                    "fields found without a block");

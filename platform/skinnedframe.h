@@ -2,14 +2,14 @@
 
 #include <QColor>
 #include <QFont>
-#include <QIcon>
 #include <QObject>
-#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <array>
+
+#include "skindata.h"
 
 class QAction;
 class QEvent;
@@ -17,55 +17,17 @@ class QMenu;
 class QVBoxLayout;
 class QWidget;
 
-// The frame's look: metrics, colours and bitmaps. Every value has a built-in default, so a
-// skin.ini that is missing or leaves a key out still gives a complete, usable frame.
-struct TSkinData {
-    enum ButtonState { Normal, Hover, Pressed, Disabled, ButtonStateCount };
-    enum Glyph { Blank, Minimize, Maximize, Restore, RollUp, RollDown, Close, GlyphCount };
-
-    struct BorderColors {
-        QColor Outer;
-        QColor Fill;
-        QColor Inner;
-    };
-
-    // Reads skin.ini (QSettings INI format) and the bitmaps it names beside it.
-    static TSkinData Load(const QString& iniPath);
-
-    // Where a button's picture for this glyph and state lies in Buttons.
-    QRect ButtonSource(Glyph glyph, ButtonState state) const;
-    // The glyph alone, 16 x 16, for menu items.
-    QIcon GlyphIcon(Glyph glyph) const;
-
-    bool Loaded = false;  // false: skin.ini was unreadable and the built-in look is in use
-
-    int BorderWidth = 4;
-    int CornerGrip = 16;
-    BorderColors ActiveBorder{QColor(0x3f, 0x66, 0x45), QColor(0xc6, 0xd8, 0xc2),
-                              QColor(0x8f, 0xab, 0x8a)};
-    BorderColors InactiveBorder{QColor(0x9e, 0xa5, 0x9d), QColor(0xdc, 0xdf, 0xdb),
-                                QColor(0xbc, 0xc1, 0xbb)};
-
-    int CaptionHeight = 28;
-    int TextIndent = 6;
-    QString FontFamily = QStringLiteral("Arial");
-    int FontPixelSize = 14;
-    bool FontBold = true;
-    QPixmap ActiveCaption;
-    QPixmap InactiveCaption;
-
-    QPixmap Buttons;
-    int ButtonWidth = 26;
-    int ButtonHeight = 20;
-    int ButtonSpacing = 2;
-    int ButtonMargin = 4;
-    std::array<int, GlyphCount> GlyphRows{0, 1, 2, 3, 4, 5, 6};
-    std::array<int, ButtonStateCount> StateColumns{0, 1, 2, 3};
-};
-
 // Replaces the system's window frame with a skinned one: a caption bar with the title, the
 // system-menu button and the border icons, and borders that resize the window. It lives as long
 // as the window, which it takes as parent.
+//
+// Its code, by job:
+//   skindata.cpp             reading the skin: skin.ini and its bitmaps (TSkinData)
+//   skinnedframewidgets.cpp  the frame's widgets: caption bar, border-icon buttons, border strips;
+//                            how they are made, named, laid out and painted
+//   skinnedframe.cpp         running the frame: window states, roll-up, maximise and restore, the
+//                            system menu, moving and resizing with the mouse
+//   skinnedframekeyboard.cpp the system menu's Move and Size with the keyboard
 class TSkinnedFrame : public QObject {
   public:
     static constexpr const char* DefaultSkinPath = ":/mossgrab/skin/skin.ini";
@@ -119,6 +81,7 @@ class TSkinnedFrame : public QObject {
     void BuildSystemMenu();
     void PlaceBorders();
     void SyncWithWindowState();
+    void SyncButtons(bool maximized, bool minimized);
     void RepaintFrame();
 
     // A press on the caption or a border starts these; the platform does the work where it can.

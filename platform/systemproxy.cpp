@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "proxyvariables.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <wininet.h>
@@ -38,12 +40,9 @@ std::string HostAndPort(std::string value) {
     return value;
 }
 
-std::string Variable(const EnvironmentLookup& lookup, const std::string& lowerName) {
-    std::string upperName;
-    for (char c : lowerName)
-        upperName += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    for (const std::string& name : {lowerName, upperName}) {
-        const char* value = lookup(name.c_str());
+std::string Variable(const EnvironmentLookup& lookup, const ProxyVariable& variable) {
+    for (const char* name : {variable.LowerCase, variable.UpperCase}) {
+        const char* value = lookup(name);
         if (value && *value)
             return HostAndPort(value);
     }
@@ -53,11 +52,17 @@ std::string Variable(const EnvironmentLookup& lookup, const std::string& lowerNa
 }  // namespace
 
 std::string RenderProxyEnvironment(const EnvironmentLookup& lookup) {
-    const std::string all = Variable(lookup, "all_proxy");
+    std::string all;
+    for (const ProxyVariable& variable : ProxyVariables) {
+        if (variable.Scheme == AllSchemes)
+            all = Variable(lookup, variable);
+    }
     std::string list;
     bool anyScheme = false;
-    for (const char* scheme : {"http", "https", "ftp"}) {
-        std::string entry = Variable(lookup, std::string(scheme) + "_proxy");
+    for (const ProxyVariable& variable : ProxyVariables) {
+        if (variable.Scheme == AllSchemes)
+            continue;
+        std::string entry = Variable(lookup, variable);
         if (entry.empty()) {
             entry = all;
         } else {
@@ -67,7 +72,7 @@ std::string RenderProxyEnvironment(const EnvironmentLookup& lookup) {
             continue;
         if (!list.empty())
             list += ';';
-        list += std::string(scheme) + "=" + entry;
+        list += std::string(variable.Scheme) + "=" + entry;
     }
     // Only all_proxy set: one proxy for every protocol, which the list form writes bare.
     return anyScheme ? list : all;

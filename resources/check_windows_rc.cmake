@@ -1,6 +1,8 @@
 # Compiles mossgrab.rc the way a MinGW build of the program would, then reads the object back as
 # resource script text and checks that the icon, the manifest and the version block are in it.
-#   cmake -DWINDRES=... -DPREPROCESSOR=... -DRC_FILE=... -DOUTPUT_DIR=... -P check_windows_rc.cmake
+#   cmake -DWINDRES=... -DPREPROCESSOR=... -DRC_FILE=... -DICON_DIR=... -DOUTPUT_DIR=...
+#         -DVERSION=... -DPRODUCT_VERSION=... -P check_windows_rc.cmake
+# The versions expected are the ones the build wrote into the script (resources/CMakeLists.txt).
 
 if(NOT WINDRES OR NOT EXISTS "${WINDRES}")
   message(FATAL_ERROR "i686-w64-mingw32-windres was not found (WINDRES='${WINDRES}'). "
@@ -9,6 +11,11 @@ endif()
 if(NOT EXISTS "${RC_FILE}")
   message(FATAL_ERROR "No resource script at '${RC_FILE}'")
 endif()
+if(NOT VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$" OR PRODUCT_VERSION STREQUAL "")
+  message(FATAL_ERROR "Pass the four-part VERSION and the PRODUCT_VERSION (got '${VERSION}', "
+                      "'${PRODUCT_VERSION}')")
+endif()
+string(REPLACE "." ", " version_commas "${VERSION}")
 
 get_filename_component(rc_folder "${RC_FILE}" DIRECTORY)
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
@@ -19,7 +26,7 @@ file(REMOVE "${object}" "${readback}")
 # windres looks for a MinGW C compiler to preprocess with; the host compiler does the same job.
 execute_process(
   COMMAND "${WINDRES}" "--preprocessor=${PREPROCESSOR}" --preprocessor-arg=-E
-          --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED -I "${rc_folder}"
+          --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED -I "${rc_folder}" -I "${ICON_DIR}"
           -i "${RC_FILE}" -o "${object}"
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
@@ -43,11 +50,11 @@ set(expected
     "\"\\040\\040\\000\\000\", 1, 8,"
     "1 24 /* RT_MANIFEST */"
     "1 VERSIONINFO"
-    "FILEVERSION 2, 0, 1, 0"
-    "PRODUCTVERSION 2, 0, 1, 0"
+    "FILEVERSION ${version_commas}"
+    "PRODUCTVERSION ${version_commas}"
     "BLOCK \"040904E4\""
-    "VALUE \"FileVersion\", \"2.0.1.0\""
-    "VALUE \"ProductVersion\", \"1.5\""
+    "VALUE \"FileVersion\", \"${VERSION}\""
+    "VALUE \"ProductVersion\", \"${PRODUCT_VERSION}\""
     "VALUE \"Translation\", 0x409, 1252")
 foreach(name CompanyName FileDescription InternalName LegalCopyright OriginalFilename ProductName
              Comments LegalTrademarks)

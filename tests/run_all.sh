@@ -4,22 +4,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+source "$ROOT/tools/common.sh"
 JOBS=$(nproc)
 passed=0
 failed=0
 status=0
 
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+webengine_test_environment
 export QT_QPA_PLATFORM=offscreen
-# Chromium inside the widget suites must not reach out for anything.
-export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
-
-build() { # dir type sanitizer
-  if [ ! -f "$1/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" -DMOSSGRAB_SANITIZE="$3" >/dev/null || return 1
-  fi
-  cmake --build "$1" || return 1
-}
 
 run_ctest() { # dir label-args...
   local dir=$1; shift
@@ -38,18 +30,18 @@ run_ctest() { # dir label-args...
 }
 
 echo "== plain build"
-if build build Debug ""; then run_ctest build; else failed=$((failed + 1)); status=1; fi
+if configure_and_build plain build; then run_ctest build; else failed=$((failed + 1)); status=1; fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # The desktop tests drive the real program under Xvfb; once, in the plain build, is enough.
-if build build-asan Debug address; then run_ctest build-asan -LE desktop; else failed=$((failed + 1)); status=1; fi
+if configure_and_build asan build-asan; then run_ctest build-asan -LE desktop; else failed=$((failed + 1)); status=1; fi
 
 echo "== ThreadSanitizer (suites with worker threads)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
-if build build-tsan Debug thread; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
+if configure_and_build tsan build-tsan; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
 
 # Every unit compiled for 32-bit Windows, and the Windows pieces that need no Qt under Wine.
 windows_check() {

@@ -3,6 +3,7 @@
 # "youtube.0" land there, never in the build or the checkout).
 #   source lib.sh PROGRAM SERVICE OUTPUT_DIR
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/common.sh"
 
 PROGRAM=$1
 SERVICE=$2
@@ -47,9 +48,7 @@ start_service() { # [extra service options]
   PIDS+=($!)
   wait_for 20 grep -q '^port ' "$WORK/service.out" || fail "the sample service did not start"
   PORT=$(awk '/^port /{print $2}' "$WORK/service.out")
-  for v in http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY no_proxy NO_PROXY; do
-    unset "$v"
-  done
+  clear_proxy_variables
   export http_proxy="http://127.0.0.1:$PORT"
 }
 
@@ -65,9 +64,8 @@ start_program() {
     mkdir -p "$WORK/app"
     cp "$PROGRAM" "$program"
   fi
-  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  webengine_test_environment
   export QT_QPA_PLATFORM=xcb  # the suite runs widget tests offscreen; this one needs X
-  export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
   (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "proxyvariables.h"
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
@@ -58,15 +60,14 @@ ScopedEnvironment::~ScopedEnvironment() {
         unsetenv(name_.c_str());
 }
 
-ScopedProxy::ScopedProxy(const std::optional<std::string>& httpProxy)
-    : lower_("http_proxy", httpProxy),
-      upper_("HTTP_PROXY", std::nullopt),
-      httpsLower_("https_proxy", std::nullopt),
-      httpsUpper_("HTTPS_PROXY", std::nullopt),
-      ftpLower_("ftp_proxy", std::nullopt),
-      ftpUpper_("FTP_PROXY", std::nullopt),
-      allLower_("all_proxy", std::nullopt),
-      allUpper_("ALL_PROXY", std::nullopt) {}
+ScopedProxy::ScopedProxy(const std::optional<std::string>& httpProxy) {
+    for (const ProxyVariable& variable : ProxyVariables) {
+        const bool http = variable.Scheme == "http";
+        variables_.push_back(std::make_unique<ScopedEnvironment>(variable.LowerCase,
+                                                                 http ? httpProxy : std::nullopt));
+        variables_.push_back(std::make_unique<ScopedEnvironment>(variable.UpperCase, std::nullopt));
+    }
+}
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path)
     : previous_(std::filesystem::current_path().string()) {

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Small helpers shared by the suites.
 
@@ -34,8 +36,7 @@ class ScopedProxy {
     explicit ScopedProxy(const std::optional<std::string>& httpProxy);
 
   private:
-    ScopedEnvironment lower_, upper_, httpsLower_, httpsUpper_, ftpLower_, ftpUpper_, allLower_,
-        allUpper_;
+    std::vector<std::unique_ptr<ScopedEnvironment>> variables_;
 };
 
 // Makes a folder the current directory for the life of the object.

@@ -10,6 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
+source "$ROOT/tools/common.sh"
 BUILD=$ROOT/build-windows
 passed=0
 failed=0
@@ -67,7 +68,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # Wine's wininet also reads http_proxy when the registry has the proxy off.
-unset http_proxy https_proxy ftp_proxy all_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY
+clear_proxy_variables
 wine_log=$BUILD/wine.log
 timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
   bash -c '"$1" "$2" "$3"; status=$?; "$4" -k; exit $status' run \

@@ -177,11 +177,26 @@ std::optional<std::string> Lookup(const Environment& environment, const std::str
 // The "host:port" of a value written as a plain URL, [scheme://][user[:password]@]host:port
 // [/path], with nothing in it that the list form uses as punctuation and no blank; nullopt for any
 // other value, whose reading the header leaves open.
+// The scheme a value names before its "://", in lower case; empty when it names none.
+std::string SchemeOf(std::string_view value) {
+    const auto scheme = value.find("://");
+    if (scheme == std::string_view::npos ||
+        value.substr(0, scheme).find('/') != std::string_view::npos)
+        return {};
+    std::string name(value.substr(0, scheme));
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return name;
+}
+
 std::optional<std::string> PlainHostPort(std::string_view value) {
     const auto scheme = value.find("://");
     if (scheme != std::string_view::npos) {
         const std::string_view name = value.substr(0, scheme);
         if (name.empty() || name.find_first_of("/@:;=") != std::string_view::npos)
+            return std::nullopt;
+        // Only an HTTP proxy is one for us: any other scheme is not a plain value.
+        if (SchemeOf(value) != "http")
             return std::nullopt;
         value.remove_prefix(scheme + 3);
     }
@@ -240,6 +255,21 @@ void CheckEnvironment(const Environment& environment) {
     }
     if (!anySet)
         FUZZ_CHECK(list.empty(), "a proxy list without any proxy variable");
+
+    // A SOCKS or TLS proxy would be spoken to in plain HTTP: when every value that is set names
+    // such a scheme, there is no proxy at all.
+    bool onlyForeignSchemes = anySet;
+    for (const ProxyVariable& variable : ProxyVariables) {
+        for (const char* name : {variable.LowerCase, variable.UpperCase}) {
+            const auto it = environment.find(name);
+            if (it == environment.end() || it->second.empty())
+                continue;
+            const std::string scheme = SchemeOf(it->second);
+            onlyForeignSchemes = onlyForeignSchemes && !scheme.empty() && scheme != "http";
+        }
+    }
+    if (onlyForeignSchemes)
+        FUZZ_CHECK(list.empty(), "a proxy that does not speak HTTP is used as one");
 
     // What each scheme should end up with, by the header's rules.
     std::map<std::string, std::optional<std::string>> value;

@@ -84,7 +84,7 @@ void CheckVideoId(const std::string& id) {
         return;
     FUZZ_CHECK(!id.empty(), "an empty id passed");
     FUZZ_CHECK(!Contains(name, "/") && !Contains(name, "\\"), "a safe id gives a path");
-    FUZZ_CHECK(!Contains(name, ".."), "a safe id gives a name with \"..\"");
+    FUZZ_CHECK(id != "." && id != "..", "a safe id names a folder");
     for (unsigned char c : name) {
         FUZZ_CHECK(c >= 0x20 && c != 0x7f, "a safe id gives a name with a control byte");
         FUZZ_CHECK(

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -45,6 +46,12 @@ TSkinnedFrame::TSkinnedFrame(QWidget* window, QVBoxLayout* frameLayout, const QS
     window_->resize(clientSize.width() + 2 * border,
                     clientSize.height() + skin_.CaptionHeight + 2 * border);
 
+    // The keys a window's frame answers to.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window_);
+    connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window_);
+    connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
+
     window_->installEventFilter(this);
     SyncWithWindowState();
     PlaceBorders();
@@ -74,6 +81,18 @@ void TSkinnedFrame::BuildSystemMenu() {
     closeAction_ = addItem("closeAction", skin_.GlyphIcon(TSkinData::Close), "&Close\tAlt+F4",
                            [this] { window_->close(); });
     connect(systemMenu_, &QMenu::aboutToShow, this, [this] { SyncWithWindowState(); });
+}
+
+void TSkinnedFrame::ShowSystemMenu() {
+    // Below the frame's icon, where a click on the icon opens it too.
+    // Showing brings the items' states up to date; the first usable one takes the keyboard.
+    systemMenu_->popup(systemButton_->mapToGlobal(QPoint(0, systemButton_->height())));
+    for (QAction* action : systemMenu_->actions()) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            systemMenu_->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void TSkinnedFrame::SyncWithWindowState() {

@@ -55,6 +55,8 @@ class TSkinnedFrame : public QObject {
 
     QWidget* CaptionBar() const;
     QMenu* SystemMenu() const { return systemMenu_; }
+    // Opens the system menu below the frame's icon (also Alt+Space).
+    void ShowSystemMenu();
     QWidget* ClientArea() const { return client_; }
     const TSkinData& Skin() const { return skin_; }
 

@@ -33,6 +33,8 @@ void TSkinnedFrame::BuildCaption() {
         auto* button = new FrameButton(this, glyph, caption_);
         button->setObjectName(QLatin1String(name));
         button->setToolTip(QLatin1String(tip));
+        // What a screen reader announces: the button's action, as its tip shows it.
+        button->setAccessibleName(QLatin1String(tip));
         return button;
     };
     systemButton_ = makeButton("systemMenuButton", TSkinData::Blank, "Window menu");
@@ -55,9 +57,7 @@ void TSkinnedFrame::BuildCaption() {
     row->addWidget(closeButton_, 0, Qt::AlignVCenter);
     caption_->SetTitleBounds(systemButton_, minimizeButton_);
 
-    connect(systemButton_, &QAbstractButton::clicked, this, [this] {
-        systemMenu_->popup(systemButton_->mapToGlobal(QPoint(0, systemButton_->height())));
-    });
+    connect(systemButton_, &QAbstractButton::clicked, this, [this] { ShowSystemMenu(); });
     connect(minimizeButton_, &QAbstractButton::clicked, this, [this] { Minimize(); });
     connect(maximizeButton_, &QAbstractButton::clicked, this, [this] { ToggleMaximized(); });
     connect(rollButton_, &QAbstractButton::clicked, this, [this] { ToggleRolledUp(); });
@@ -150,6 +150,7 @@ TSkinnedFrame::FrameButton::FrameButton(TSkinnedFrame* frame, TSkinData::Glyph g
 void TSkinnedFrame::FrameButton::SetGlyph(TSkinData::Glyph glyph, const QString& toolTip) {
     glyph_ = glyph;
     setToolTip(toolTip);
+    setAccessibleName(toolTip);
     update();
 }
 

@@ -145,6 +145,7 @@ void ExpectRolledUp(FramedWindow& framed) {
         EXPECT_EQ(child->isVisible(), frameWidget) << child->objectName().toStdString();
     }
     EXPECT_EQ(framed.Button("rollUpButton")->toolTip(), QStringLiteral("Roll down"));
+    EXPECT_EQ(framed.Button("rollUpButton")->accessibleName(), QStringLiteral("Roll down"));
 }
 
 void ExpectMaximised(FramedWindow& framed) {
@@ -152,6 +153,7 @@ void ExpectMaximised(FramedWindow& framed) {
     EXPECT_FALSE(framed.frame->IsRolledUp());
     EXPECT_TRUE(framed.client->isVisible());
     EXPECT_EQ(framed.Button("maximizeButton")->toolTip(), QStringLiteral("Restore"));
+    EXPECT_EQ(framed.Button("maximizeButton")->accessibleName(), QStringLiteral("Restore"));
     EXPECT_FALSE(framed.Button("rollUpButton")->isEnabled());
 }
 

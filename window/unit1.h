@@ -26,6 +26,8 @@ class TWebBrowser;
 // The publisher's site; a reserved example domain until the publisher has a real one.
 constexpr const char* PublisherHost = "www.mossgrab.example";
 constexpr const char* PublisherDomain = "mossgrab.example";
+// What the keyword box shows until the user clicks it.
+constexpr const char* KeywordHint = "Type Keywords Here";
 
 // The main window: the embedded browser, the keyword box, the drop picture, the progress
 // panel, and the window's side of a download attempt. Control names follow the designer's.

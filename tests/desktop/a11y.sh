@@ -16,5 +16,13 @@ start_accessibility() {
   sleep 0.5
 }
 
+# The whole set-up of an accessibility test: display, bus, sample service, program.
+start_with_accessibility() {
+  start_display
+  start_accessibility
+  start_service
+  start_program
+}
+
 # a11y COMMAND...: see a11y.py.
 a11y() { /usr/bin/python3 "$A11Y_DIR/a11y.py" "$@"; }

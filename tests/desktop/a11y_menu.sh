@@ -3,10 +3,7 @@
 # with its items; Escape closes it, and Alt+F4 closes the window and ends the program.
 source "$(dirname "$0")/a11y.sh" "$0" "$@"
 source "$(dirname "$0")/lib.sh"
-start_display
-start_accessibility
-start_service
-start_program
+start_with_accessibility
 
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key --clearmodifiers alt+space

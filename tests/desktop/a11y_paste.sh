@@ -3,10 +3,7 @@
 # watch-page link, and answer the success question through its button's action.
 source "$(dirname "$0")/a11y.sh" "$0" "$@"
 source "$(dirname "$0")/lib.sh"
-start_display
-start_accessibility
-start_service
-start_program
+start_with_accessibility
 wait_for_start_page
 
 # Tab until the screen reader announces the picture.

@@ -89,8 +89,6 @@ bool QueryInternetProxy(InternetProxyInfo& info) {
     const auto* record = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.get());
     info.AccessType = record->dwAccessType;
     info.ProxyList = record->lpszProxy ? reinterpret_cast<const char*>(record->lpszProxy) : "";
-    info.ProxyBypass =
-        record->lpszProxyBypass ? reinterpret_cast<const char*>(record->lpszProxyBypass) : "";
     return true;
 }
 
@@ -99,7 +97,6 @@ bool QueryInternetProxy(InternetProxyInfo& info) {
 bool QueryInternetProxy(InternetProxyInfo& info) {
     info.ProxyList = RenderProxyEnvironment([](const char* name) { return std::getenv(name); });
     info.AccessType = info.ProxyList.empty() ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PROXY;
-    info.ProxyBypass.clear();
     return true;
 }
 

@@ -296,7 +296,12 @@ void TForm1::PasteLink() {
     if (text.empty())
         return;
     DroppedUrl = text;
+#ifdef _WIN32
+    // Through the system, as the drop target sends it.
+    SendMessageA(NativeWindowHandle(this), WM_START_DOWNLOAD, 0, 0);
+#else
     Perform(WM_START_DOWNLOAD);
+#endif
 }
 
 void TForm1::Label1Click() {

@@ -239,8 +239,8 @@ TEST_F(AttemptTest, PageFetchSendsTheClassicHeaders) {
 }
 
 // A watch page behind a cookie gate: the page client keeps the cookie from the redirect and
-// for later attempts; the worker's client starts without it.
-TEST_F(AttemptTest, PageClientKeepsItsCookiesAndTheWorkerStartsWithout) {
+// for later attempts.
+TEST_F(AttemptTest, PageClientKeepsItsCookiesAcrossAttempts) {
     service_.SetPageRequiringCookie("/gated", "visitor=v1", VideoService::WatchPage(video_));
     for (int attempt = 0; attempt < 2; ++attempt) {
         Attempt(service_.BaseUrl() + "/gated");
@@ -251,10 +251,6 @@ TEST_F(AttemptTest, PageClientKeepsItsCookiesAndTheWorkerStartsWithout) {
     for (const auto& r : service_.Requests()) {
         if (r.target == "/gated")
             ++gateRequests;
-        if (r.target.find("get_video") != std::string::npos ||
-            r.target.find("/videos/") != std::string::npos) {
-            EXPECT_EQ(r.cookie, "") << r.target;
-        }
     }
     // One bounce on the first attempt; the second attempt sends the cookie at once.
     EXPECT_EQ(gateRequests, 3);

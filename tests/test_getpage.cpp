@@ -152,6 +152,23 @@ TEST_F(GetPageTest, UnwritableFolderFailsWithoutTouchingAnything) {
     EXPECT_FALSE(FileExists(target_));
 }
 
+// Each worker's client starts with no cookies: one set for an earlier transfer is not sent.
+TEST_F(GetPageTest, EachWorkerStartsWithoutCookies) {
+    service_.SetPageRequiringCookie("/gated", "visitor=v1", "gated video");
+    for (int run = 0; run < 2; ++run) {
+        auto* worker = new TGetPage("http://www.youtube.com/gated", target_);
+        QPointer<TGetPage> alive = worker;
+        worker->Resume();
+        ASSERT_TRUE(WaitUntil([&] { return alive.isNull(); }));
+        EXPECT_EQ(ReadFile(target_), "gated video");
+    }
+    std::vector<std::string> cookies;
+    for (const auto& r : service_.Requests())
+        cookies.push_back(r.cookie);
+    // Each worker is bounced once, then sends the cookie it was given.
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "visitor=v1", "", "visitor=v1"}));
+}
+
 TEST_F(GetPageTest, StaleDownFileIsOverwrittenThenCleaned) {
     WriteFile(target_ + ".down", "left from a crash");
     RunToEnd();

@@ -18,6 +18,12 @@
 #include "unit1.h"
 #include "webbrowser.h"
 
+// This suite loads a page in the browser engine, whose own code frees some objects with a
+// mismatched size; that check is left to our other suites. ASAN_OPTIONS adds to this.
+extern "C" const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+
 namespace {
 
 const QString SearchPage = QStringLiteral("http://www.mossgrab.example/youtubese.html?q=");
@@ -296,8 +302,10 @@ TEST_F(WindowTest, LinkSitsOnTheButtonFaceColour) {
 }
 
 TEST_F(WindowTest, FirstShowCentresOnTheWholeDesktop) {
-    form_->show();
+    // The suite runs on two screens side by side (tests/support/twoscreens.json).
     const QRect desktop = form_->screen()->virtualGeometry();
+    ASSERT_NE(desktop, form_->screen()->availableGeometry()) << "one screen only";
+    form_->show();
     EXPECT_EQ(form_->geometry().center(), desktop.center());
 }
 

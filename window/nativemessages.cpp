@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QObject>
+#include <QPlatformSurfaceEvent>
 #include <QWidget>
+#include <QWindow>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -15,18 +18,29 @@ namespace {
 
 class NativeWindowWatch : public QObject {
   public:
-    NativeWindowWatch(std::initializer_list<QWidget*> widgets, std::function<void()> changed)
-        : QObject(*widgets.begin()), widgets_(widgets), changed_(std::move(changed)) {
+    NativeWindowWatch(std::initializer_list<QWidget*> widgets, std::function<void()> goingAway,
+                      std::function<void()> changed)
+        : QObject(*widgets.begin()),
+          widgets_(widgets),
+          goingAway_(std::move(goingAway)),
+          changed_(std::move(changed)) {
         for (QWidget* widget : widgets_)
             widget->installEventFilter(this);
+        WatchSurfaces();
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The event also comes when a window is destroyed, and the widgets get their new
-        // windows one after another: act only once all of them have one.
-        if (event->type() == QEvent::WinIdChange && AllNative())
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+            goingAway_();
+        } else if (event->type() == QEvent::WinIdChange && AllNative()) {
+            // The event also comes when a window is destroyed, and the widgets get their new
+            // windows one after another: act only once all of them have one.
+            WatchSurfaces();
             changed_();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -39,9 +53,22 @@ class NativeWindowWatch : public QObject {
         return true;
     }
 
+    // The system windows' own objects tell of their end before it comes; the widgets only
+    // after. Installing twice on the same one keeps a single filter.
+    void WatchSurfaces() {
+        for (QWidget* widget : widgets_) {
+            if (QWindow* window = widget->windowHandle())
+                window->installEventFilter(this);
+        }
+    }
+
     std::vector<QWidget*> widgets_;
+    std::function<void()> goingAway_;
     std::function<void()> changed_;
 };
+
+// One main window per program: the handle its outcomes go to.
+std::atomic<HWND> outcomeWindow{nullptr};
 
 }  // namespace
 
@@ -51,16 +78,20 @@ HWND NativeWindowHandle(QWidget* widget) {
     return reinterpret_cast<HWND>(widget->winId());
 }
 
-void WhenNativeWindowsChange(std::initializer_list<QWidget*> widgets,
-                             std::function<void()> changed) {
-    new NativeWindowWatch(widgets, std::move(changed));
+QObject* WatchNativeWindows(std::initializer_list<QWidget*> widgets,
+                            std::function<void()> goingAway, std::function<void()> changed) {
+    return new NativeWindowWatch(widgets, std::move(goingAway), std::move(changed));
 }
 
-void PostWorkerMessages(TGetPage* worker, QWidget* window) {
-    const HWND handle = NativeWindowHandle(window);
+void SetOutcomeWindow(QWidget* window) {
+    outcomeWindow.store(NativeWindowHandle(window));
+}
+
+void PostWorkerMessages(TGetPage* worker) {
     QObject::connect(
-        worker, &TGetPage::MessagePosted, window,
-        [handle](unsigned message) { PostMessageA(handle, message, 0, 0); }, Qt::DirectConnection);
+        worker, &TGetPage::MessagePosted, worker,
+        [](unsigned message) { PostMessageA(outcomeWindow.load(), message, 0, 0); },
+        Qt::DirectConnection);
 }
 
 unsigned OwnWindowMessage(const QByteArray& eventType, const void* message) {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 class QByteArray;
+class QObject;
 class QWidget;
 class TGetPage;
 
@@ -20,16 +21,21 @@ class TGetPage;
 // children, the browser among them).
 HWND NativeWindowHandle(QWidget* widget);
 
-// Calls changed each time the widgets' native windows have been made anew, once every one of
-// them has a window again. Whatever was registered with the system on the old windows (a drop
-// target) went with them. Lives as long as the first widget.
-void WhenNativeWindowsChange(std::initializer_list<QWidget*> widgets,
-                             std::function<void()> changed);
+// Watches the widgets' native windows, which Qt may make anew (for the browser's graphics).
+// goingAway is called just before one of them is destroyed, while it still exists, so that what
+// was registered with the system on it (a drop target) can be withdrawn; changed once every one
+// of them has a new window again. The watch is a child of the first widget; delete it to stop.
+QObject* WatchNativeWindows(std::initializer_list<QWidget*> widgets,
+                            std::function<void()> goingAway, std::function<void()> changed);
 
-// Posts the worker's outcome (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED) to the window's handle
-// with PostMessageA, straight from the worker's thread. The system drops a message for a window
-// that is gone.
-void PostWorkerMessages(TGetPage* worker, QWidget* window);
+// The window the worker's outcome is posted to: its current handle, taken on the UI thread and
+// read by the worker when it posts, so a window made anew during a transfer still gets it.
+void SetOutcomeWindow(QWidget* window);
+
+// Posts the worker's outcome (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED) to the outcome window's
+// handle with PostMessageA, straight from the worker's thread. The system drops a message for a
+// window that is gone.
+void PostWorkerMessages(TGetPage* worker);
 
 // The window's own message that a native event carries, or 0 for any other event.
 unsigned OwnWindowMessage(const QByteArray& eventType, const void* message);

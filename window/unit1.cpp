@@ -70,14 +70,13 @@ void TForm1::FormCreate() {
         DropTarget.reset();  // the window may be the same one: withdraw before registering
         DropTarget =
             std::make_unique<TDragAndDropOLE>(NativeWindowHandle(pnl3), NativeWindowHandle(this));
+        SetOutcomeWindow(this);
     };
     registerDropTarget();
-    // Qt may make the native windows anew (for the browser's graphics); the registration has
-    // to follow pnl3's window, but not after FormDestroy.
-    WhenNativeWindowsChange({this, pnl3}, [this, registerDropTarget] {
-        if (DropTarget)
-            registerDropTarget();
-    });
+    // Qt may make the native windows anew (for the browser's graphics): the registration is
+    // withdrawn while the old window still exists and made again on the new one.
+    nativeWindowWatch_ = WatchNativeWindows(
+        {this, pnl3}, [this] { DropTarget.reset(); }, registerDropTarget);
 #else
     DropTarget =
         std::make_unique<TDragAndDropOLE>(pnl3, [this](unsigned message) { Perform(message); });
@@ -88,6 +87,11 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+#ifdef _WIN32
+    // Nothing is registered again as the windows go with the form.
+    delete nativeWindowWatch_;
+    nativeWindowWatch_ = nullptr;
+#endif
     // Withdraws pnl3's registration. A worker still running keeps going; its signals die
     // with this window's connections, so nothing reaches the destroyed window.
     DropTarget.reset();
@@ -229,7 +233,7 @@ void TForm1::StartDownload() {
     Worker = worker;
     SavePath = outcome.SavePath;
 #ifdef _WIN32
-    PostWorkerMessages(worker, this);
+    PostWorkerMessages(worker);
 #else
     connect(worker, &TGetPage::MessagePosted, this, &TForm1::Perform, Qt::QueuedConnection);
 #endif

@@ -116,4 +116,7 @@ class TForm1 : public QWidget {
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     bool placed_ = false;
     QWidget* pressedControl_ = nullptr;  // where the left button went down, for clicks
+#ifdef _WIN32
+    QObject* nativeWindowWatch_ = nullptr;  // follows the native windows (nativemessages.h)
+#endif
 };

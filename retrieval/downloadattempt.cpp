@@ -17,10 +17,6 @@ void ConfigurePageClient(HttpClient& client) {
     client.Request.ContentLength = -1;
 }
 
-std::string VideosFolder(const std::string& executableDirectory) {
-    return executableDirectory + VideosFolderName;
-}
-
 void EnsureVideosFolder(const std::string& executableDirectory) {
     const std::string folder = VideosFolder(executableDirectory);
     std::error_code error;
@@ -59,7 +55,6 @@ AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
     }
     outcome.Result = AttemptOutcome::PageFetched;
     outcome.DownloadAddress = FormDownloadAddress(args);
-    outcome.SavePath =
-        VideosFolder(executableDirectory) + PathSeparator + VideoFileName(args.VideoId);
+    outcome.SavePath = VideoSavePath(executableDirectory, args.VideoId);
     return outcome;
 }

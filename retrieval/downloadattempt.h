@@ -2,20 +2,15 @@
 
 #include <string>
 
+#include "videopaths.h"
+
 class HttpClient;
 
 // The steps of one download attempt that need no window: the videos folder, the page fetch,
 // the scan and the two names the worker gets. The window runs them in order and maps their
 // outcomes onto its controls and messages.
 
-#ifdef _WIN32
-constexpr char PathSeparator = '\\';
-#else
-constexpr char PathSeparator = '/';
-#endif
-
 constexpr const char* PageFile = "youtube.0";  // in the current folder, kept after the attempt
-constexpr const char* VideosFolderName = "My Videos";
 
 constexpr int PageReadTimeout = 10000;
 // The component waits for a dead host as long as the OS lets it; we don't freeze that long.
@@ -23,9 +18,6 @@ constexpr int PageConnectTimeout = 10000;
 
 // The page-fetch client's settings: time-outs, redirects, cookies, the classic headers.
 void ConfigurePageClient(HttpClient& client);
-
-// "<executable directory>My Videos", the directory given with its trailing separator.
-std::string VideosFolder(const std::string& executableDirectory);
 
 // Makes the videos folder if it is missing. A failure is swallowed: the worker then cannot
 // create its file and reports that.

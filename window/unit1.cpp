@@ -246,7 +246,7 @@ void TForm1::WMDownloadDone() {
     const std::string question = "Download finished. The video is saved as " + SavePath +
                                  ". Do you want to open the folder to view the video?";
     if (Dialogs().AskYesNo(question, "Congratulation"))
-        Dialogs().ShellOpen(VideosFolder(exeDir_) + PathSeparator);
+        Dialogs().ShellOpen(VideosFolderToOpen(exeDir_));
     BackToIdle();
 }
 

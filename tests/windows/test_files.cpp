@@ -8,6 +8,7 @@
 #include "fileplacing.h"
 #include "filestream.h"
 #include "runner.h"
+#include "videopaths.h"
 #include "watchpage.h"
 
 using namespace std::string_literals;
@@ -48,13 +49,13 @@ bool Exists(const std::string& path) {
     return Attributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A folder of the case's own, "<scratch>\<name>\My Videos".
-std::string VideosFolder(const std::string& name) {
-    const std::string folder = windows_suite::ScratchFolder() + "\\" + name;
+// A folder of the case's own that stands for the executable's folder, with its "My Videos" in
+// it; given with its trailing backslash, as the executable's folder is.
+std::string ExecutableFolder(const std::string& name) {
+    const std::string folder = windows_suite::ScratchFolder() + "\\" + name + "\\";
     REQUIRE(CreateDirectoryA(folder.c_str(), nullptr));
-    const std::string videos = folder + "\\My Videos";
-    REQUIRE(CreateDirectoryA(videos.c_str(), nullptr));
-    return videos;
+    REQUIRE(CreateDirectoryA(VideosFolder(folder).c_str(), nullptr));
+    return folder;
 }
 
 // Every byte value, the line-break and end-of-file bytes of text files among them.
@@ -72,7 +73,7 @@ struct PageRow {
 
 // "youtube.0" as the page fetch leaves it in the current folder.
 void ScansTheSavedPage(const PageRow& row) {
-    const std::string pageFile = VideosFolder(row.name) + "\\..\\youtube.0";
+    const std::string pageFile = ExecutableFolder(row.name) + "youtube.0";
     WriteWhole(pageFile, row.page);
     const PlayerArguments args = ScanWatchPage(ReadJoinedPageFile(pageFile));
     CHECK_EQ(args.VideoId, "dQw4w9WgXcQ"s);
@@ -92,9 +93,12 @@ const PageRow pageRows[] = {
 SUITE_TABLE(WatchPage, pageRows, ScansTheSavedPage);
 
 // The worker's steps on disk: write "<id>.flv.down" beside the video, put it in place over an
-// older copy, delete the ".down" file.
+// older copy, delete the ".down" file. The video's path is the one the attempt forms.
 SUITE_CASE(WorkerPlacesTheVideoInMyVideos) {
-    const std::string video = VideosFolder("attempt") + "\\" + VideoFileName("dQw4w9WgXcQ");
+    const std::string executableDirectory = ExecutableFolder("attempt");
+    const std::string video = VideoSavePath(executableDirectory, "dQw4w9WgXcQ");
+    CHECK_EQ(video, executableDirectory + "My Videos\\dQw4w9WgXcQ.flv");
+    CHECK_EQ(VideosFolderToOpen(executableDirectory), executableDirectory + "My Videos\\");
     WriteWhole(video, "an older copy");
     const std::string down = video + ".down";
     const std::string bytes = VideoBytes(700 * 1024 + 13);
@@ -121,7 +125,7 @@ struct PlaceRow {
 };
 
 void PlacesOrLeavesAlone(const PlaceRow& row) {
-    const std::string videos = VideosFolder(row.name);
+    const std::string videos = VideosFolder(ExecutableFolder(row.name));
     const std::string down = videos + "\\clip.flv.down";
     std::string video = videos + "\\clip.flv";
     WriteWhole(down, "the new video");

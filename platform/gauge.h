@@ -7,8 +7,7 @@
 // a progress bar whose value is the percentage.
 class TGauge : public QWidget {
     Q_OBJECT  // screen readers find the gauge by its class name
-  public:
-    explicit TGauge(QWidget* parent = nullptr);
+        public : explicit TGauge(QWidget* parent = nullptr);
 
     int Progress() const { return progress_; }
     void SetProgress(int value);

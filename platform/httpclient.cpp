@@ -1,5 +1,7 @@
 #include "httpclient.h"
 
+#include "addressscheme.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -30,12 +32,7 @@ bool HasUnsafeUrlCharacter(const std::string& url) {
 }
 
 bool HasHttpScheme(const std::string& url) {
-    const auto end = url.find("://");
-    if (end == std::string::npos)
-        return false;
-    std::string scheme = url.substr(0, end);
-    for (char& c : scheme)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    const std::string scheme = AddressScheme(url);
     return scheme == "http" || scheme == "https";
 }
 

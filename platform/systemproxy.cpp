@@ -1,5 +1,7 @@
 #include "systemproxy.h"
 
+#include "addressscheme.h"
+
 #include <cstdlib>
 
 #include "proxyvariables.h"
@@ -14,18 +16,14 @@
 namespace {
 
 std::string HostAndPort(std::string value) {
-    // Only a scheme in front counts: a "://" further on belongs to the path.
-    const auto scheme = value.find("://");
-    if (scheme != std::string::npos && scheme < value.find('/')) {
+    const std::string scheme = AddressScheme(value);
+    if (!scheme.empty()) {
         // Every entry of the list form names a proxy that speaks HTTP. A SOCKS or TLS proxy
         // written there would be spoken to in plain HTTP and fail in confusing ways, so such
         // a value is no proxy for us at all.
-        std::string name = value.substr(0, scheme);
-        for (char& c : name)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        if (name != "http")
+        if (scheme != "http")
             return {};
-        value.erase(0, scheme + 3);
+        value.erase(0, scheme.size() + 3);
     }
     const auto slash = value.find('/');
     if (slash != std::string::npos)

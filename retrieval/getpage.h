@@ -43,7 +43,8 @@ class TGetPage : public QThread {
 
   Q_SIGNALS:
     // A window message for the main window (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED), exactly
-    // once per run. Connect it queued: it is emitted on the worker's thread.
+    // once per run. It is emitted on the worker's thread: connect it queued, or to a call that
+    // is safe from any thread (on Windows, PostMessageA to the window's handle).
     void MessagePosted(unsigned message);
     // The gauge's new percentage, emitted only when it changes.
     void ProgressChanged(int percent);

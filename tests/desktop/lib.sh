@@ -2,13 +2,16 @@
 # system proxy, and the real program copied into a temporary folder (its "My Videos" and
 # "youtube.0" land there, never in the build or the checkout).
 #   source lib.sh PROGRAM SERVICE OUTPUT_DIR
+# Screenshots go into the temporary folder and go with it; with MOSSGRAB_SCREENSHOTS=1 they are
+# kept in OUTPUT_DIR (the build's test folder) to look at.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/common.sh"
 
 PROGRAM=$1
 SERVICE=$2
-OUTPUT_DIR=$3
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/mossgrab-desktop.XXXXXX")
+OUTPUT_DIR=$WORK
+if [ -n "${MOSSGRAB_SCREENSHOTS:-}" ]; then OUTPUT_DIR=$3; fi
 PIDS=()
 
 cleanup() {

@@ -22,13 +22,15 @@ finish() {
 }
 
 if [ ! -f "$BUILD/build.ninja" ]; then
+  configure_log=$(mktemp)
   if ! cmake -S "$ROOT/tests/windows" -B "$BUILD" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/mingw-i686.cmake" >"$BUILD.configure.log" 2>&1; then
-    cat "$BUILD.configure.log"
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/mingw-i686.cmake" >"$configure_log" 2>&1; then
+    cat "$configure_log"
+    rm -f "$configure_log"
     failed=1
     finish
   fi
-  rm -f "$BUILD.configure.log"
+  rm -f "$configure_log"
 fi
 
 # Step 1. Warnings are errors, so a unit with either fails and is compiled again next time.

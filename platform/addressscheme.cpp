@@ -1,0 +1,11 @@
+#include "addressscheme.h"
+
+std::string AddressScheme(std::string_view address) {
+    const auto end = address.find("://");
+    if (end == std::string_view::npos || address.substr(0, end).find('/') != std::string_view::npos)
+        return {};
+    std::string scheme(address.substr(0, end));
+    for (char& c : scheme)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return scheme;
+}

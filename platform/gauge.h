@@ -6,8 +6,10 @@
 // written across it. Values outside 0..100 are held at the nearer end. Screen readers see
 // a progress bar whose value is the percentage.
 class TGauge : public QWidget {
-    Q_OBJECT  // screen readers find the gauge by its class name
-        public : explicit TGauge(QWidget* parent = nullptr);
+    // Screen readers find the gauge by its class name.
+    Q_OBJECT
+  public:
+    explicit TGauge(QWidget* parent = nullptr);
 
     int Progress() const { return progress_; }
     void SetProgress(int value);

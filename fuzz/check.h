@@ -6,13 +6,13 @@
 
 // A broken invariant must end the run the way a sanitizer does, so libFuzzer keeps the input
 // as a crash artifact; a plain assert would vanish under NDEBUG.
-#define FUZZ_CHECK(condition, what)                                                  \
-    do {                                                                             \
-        if (!(condition)) {                                                          \
-            std::fprintf(stderr, "INVARIANT BROKEN at %s:%d: %s\n  (%s)\n", __FILE__, \
-                         __LINE__, what, #condition);                                \
-            std::abort();                                                            \
-        }                                                                            \
+#define FUZZ_CHECK(condition, what)                                                             \
+    do {                                                                                        \
+        if (!(condition)) {                                                                     \
+            std::fprintf(stderr, "INVARIANT BROKEN at %s:%d: %s\n  (%s)\n", __FILE__, __LINE__, \
+                         what, #condition);                                                     \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 namespace fuzzing {

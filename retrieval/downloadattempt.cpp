@@ -4,6 +4,7 @@
 
 #include "filestream.h"
 #include "httpclient.h"
+#include "videopaths.h"
 #include "watchpage.h"
 
 void ConfigurePageClient(HttpClient& client) {

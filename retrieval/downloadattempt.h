@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "videopaths.h"
-
 class HttpClient;
 
 // The steps of one download attempt that need no window: the videos folder, the page fetch,

@@ -27,6 +27,7 @@
 #include "mainwindowaccessible.h"
 #include "sharedstate.h"
 #include "skinnedframe.h"
+#include "videopaths.h"
 #include "webbrowser.h"
 #include "windowmessages.h"
 #ifdef _WIN32

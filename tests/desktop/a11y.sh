@@ -7,7 +7,6 @@ fi
 
 A11Y_DIR=$(dirname "${BASH_SOURCE[0]}")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export NO_AT_BRIDGE=0
 
 # After start_display: the bus that carries what the program tells a screen reader.
 start_accessibility() {

@@ -37,3 +37,20 @@ webengine_test_environment() {
   webengine_environment
   export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --disable-gpu"
 }
+
+# runs_32bit_programs: whether this machine's kernel starts a 32-bit x86 program. Not every
+# kernel does (built or booted without it); Wine's 32-bit loader then fails with "Exec format
+# error". The probe is the smallest such program: it only exits. MOSSGRAB_WINDOWS_64_ONLY=1
+# answers no, so that the 64-bit path can be tried on any machine.
+runs_32bit_programs() {
+  [ "${MOSSGRAB_WINDOWS_64_ONLY:-0}" = 1 ] && return 1
+  local dir status
+  dir=$(mktemp -d)
+  printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$dir/probe.s"
+  as --32 -o "$dir/probe.o" "$dir/probe.s" 2>/dev/null &&
+    ld -m elf_i386 -o "$dir/probe" "$dir/probe.o" 2>/dev/null &&
+    "$dir/probe" 2>/dev/null
+  status=$?
+  rm -rf "$dir"
+  return $status
+}

@@ -4,14 +4,16 @@
 #      Windows with mingw-w64 against this machine's Qt 6 and libcurl headers, warnings as errors;
 #   2. the Windows pieces that need no Qt (system proxy query, OLE drop target, the video's way
 #      onto disk), built with their tests and run under Wine in a private X server (the clipboard
-#      and OLE need one).
+#      and OLE need one): built for 64-bit Windows and run under Wine's 64-bit loader on every
+#      machine, and built for 32-bit Windows and run under the 32-bit loader where this machine
+#      can start 32-bit programs. MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit run out anyway.
 # Each unit compiled and each suite case counts as one check. Ends with "N passed, M failed" and
-# exits non-zero on any failure. The build and Wine's prefix live in build-windows/.
+# exits non-zero on any failure. The builds and Wine's prefixes live in build-windows/ (32-bit)
+# and build-windows64/ (64-bit).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/tools/common.sh"
-BUILD=$ROOT/build-windows
 passed=0
 failed=0
 
@@ -21,23 +23,28 @@ finish() {
   exit
 }
 
-if [ ! -f "$BUILD/build.ninja" ]; then
-  configure_log=$(mktemp)
-  if ! cmake -S "$ROOT/tests/windows" -B "$BUILD" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/mingw-i686.cmake" >"$configure_log" 2>&1; then
-    cat "$configure_log"
-    rm -f "$configure_log"
-    failed=1
-    finish
+# configure BUILD TOOLCHAIN [cmake options...]: configures the tree the first time.
+configure() {
+  local build=$1 toolchain=$2 log
+  shift 2
+  [ -f "$build/build.ninja" ] && return 0
+  log=$(mktemp)
+  if ! cmake -S "$ROOT/tests/windows" -B "$build" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/$toolchain" "$@" >"$log" 2>&1; then
+    cat "$log"
+    rm -f "$log"
+    return 1
   fi
-  rm -f "$configure_log"
-fi
+  rm -f "$log"
+}
 
 # Step 1. Warnings are errors, so a unit with either fails and is compiled again next time.
-log=$BUILD/compile.log
-cmake --build "$BUILD" -j2 --target windows_units -- -k 0 >"$log" 2>&1
+BUILD32=$ROOT/build-windows
+configure "$BUILD32" mingw-i686.cmake || { failed=$((failed + 1)); finish; }
+log=$BUILD32/compile.log
+cmake --build "$BUILD32" -j2 --target windows_units -- -k 0 >"$log" 2>&1
 build_status=$?
-units=$(grep -c '^build CMakeFiles/windows_units\.dir/.*\.obj: ' "$BUILD/build.ninja")
+units=$(grep -c '^build CMakeFiles/windows_units\.dir/.*\.obj: ' "$BUILD32/build.ninja")
 broken=$(grep -c '^FAILED: ' "$log")
 warnings=$(grep -c '\[-Werror=' "$log")
 errors=$(($(grep -c ': error: ' "$log") - warnings))
@@ -51,43 +58,68 @@ passed=$((passed + units - broken))
 failed=$((failed + broken))
 
 # Step 2.
-if ! cmake --build "$BUILD" -j2 --target windows_tests >"$BUILD/tests-build.log" 2>&1; then
-  cat "$BUILD/tests-build.log"
-  failed=$((failed + 1))
-  finish
-fi
-# Debian's wine32 puts its loader outside PATH.
-wine_loader=$(dpkg -L wine32:i386 2>/dev/null | grep -m1 '/lib/wine/wine$')
-wine_server=$(dirname "$wine_loader")/wineserver
-if [ ! -x "$wine_loader" ] || [ ! -x "$wine_server" ]; then
-  echo "Wine's 32-bit loader is missing: install wine32 (./dev deps)"
-  failed=$((failed + 1))
-  finish
-fi
-export WINEPREFIX=$BUILD/wineprefix WINEARCH=win32 WINEDEBUG=-all
-# No .NET or HTML engine: the prefix is made in seconds and without asking.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# wine_suite NAME BUILD LOADER WINEARCH: builds windows_tests.exe in BUILD and runs it under
+# LOADER in a prefix of its own, adding its cases to the counts.
+wine_suite() {
+  local name=$1 build=$2 loader=$3 arch=$4 server wine_log wine_status summary scratch
+  if ! cmake --build "$build" -j2 --target windows_tests >"$build/tests-build.log" 2>&1; then
+    cat "$build/tests-build.log"
+    failed=$((failed + 1))
+    return
+  fi
+  server=$(dirname "$loader")/wineserver
+  scratch=$(mktemp -d)
+  wine_log=$build/wine.log
+  # No .NET or HTML engine: the prefix is made in seconds and without asking.
+  WINEPREFIX=$build/wineprefix WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash -c '"$1" "$2" "$3"; status=$?; "$4" -k; exit $status' run \
+    "$loader" "$build/windows_tests.exe" "Z:${scratch//\//\\}" "$server" \
+    >"$wine_log" 2>&1
+  wine_status=$?
+  rm -rf "$scratch"
+  sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
+  grep -E '^(ok|FAILED|       )' "$wine_log"
+  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$wine_log" | tail -1)
+  if [ -z "$summary" ]; then
+    echo "The $name Wine suite did not finish (exit $wine_status):"
+    tail -20 "$wine_log"
+    failed=$((failed + 1))
+    return
+  fi
+  echo "Wine suite, $name: $summary"
+  passed=$((passed + $(echo "$summary" | cut -d' ' -f1)))
+  failed=$((failed + $(echo "$summary" | cut -d' ' -f3)))
+  [ "$wine_status" -eq 0 ] || [ "$(echo "$summary" | cut -d' ' -f3)" -gt 0 ] || failed=$((failed + 1))
+}
+
 # Wine's wininet also reads http_proxy when the registry has the proxy off.
 clear_proxy_variables
-wine_log=$BUILD/wine.log
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
-  bash -c '"$1" "$2" "$3"; status=$?; "$4" -k; exit $status' run \
-  "$wine_loader" "$BUILD/windows_tests.exe" "Z:${scratch//\//\\}" "$wine_server" \
-  >"$wine_log" 2>&1
-wine_status=$?
-sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
-grep -E '^(ok|FAILED|       )' "$wine_log"
-summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$wine_log" | tail -1)
-if [ -z "$summary" ]; then
-  echo "The Wine suite did not finish (exit $wine_status):"
-  tail -20 "$wine_log"
+
+BUILD64=$ROOT/build-windows64
+wine64_loader=/usr/lib/wine/wine64  # wine64 puts its loader outside PATH
+if [ ! -x "$wine64_loader" ]; then
+  echo "Wine's 64-bit loader is missing: install wine64 (./dev deps)"
   failed=$((failed + 1))
-  finish
+elif configure "$BUILD64" mingw-x86_64.cmake -DWINDOWS_COMPILE_CHECK=OFF; then
+  wine_suite 64-bit "$BUILD64" "$wine64_loader" win64
+else
+  failed=$((failed + 1))
 fi
-echo "Wine suite: $summary"
-passed=$((passed + $(echo "$summary" | cut -d' ' -f1)))
-failed=$((failed + $(echo "$summary" | cut -d' ' -f3)))
-[ "$wine_status" -eq 0 ] || [ "$(echo "$summary" | cut -d' ' -f3)" -gt 0 ] || failed=$((failed + 1))
+
+# The 32-bit run, where the machine can start the 32-bit loader at all.
+wine32_loader=$(dpkg -L wine32:i386 2>/dev/null | grep -m1 '/lib/wine/wine$')
+if [ "${MOSSGRAB_WINDOWS_64_ONLY:-0}" = 1 ]; then
+  echo "Wine suite, 32-bit: not run here: MOSSGRAB_WINDOWS_64_ONLY=1 asks for the 64-bit run alone"
+elif ! runs_32bit_programs; then
+  echo "Wine suite, 32-bit: not run here: this machine's kernel cannot start 32-bit programs" \
+       "(Exec format error)"
+elif [ -z "$wine32_loader" ] || [ ! -x "$wine32_loader" ]; then
+  echo "Wine's 32-bit loader is missing: install wine32 (./dev deps)"
+  failed=$((failed + 1))
+elif ! version=$(WINEPREFIX=$BUILD32/wineprefix "$wine32_loader" --version 2>&1); then
+  echo "Wine suite, 32-bit: not run here: Wine's 32-bit loader does not start: $version"
+else
+  wine_suite 32-bit "$BUILD32" "$wine32_loader" win32
+fi
 finish

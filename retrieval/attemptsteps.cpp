@@ -1,4 +1,4 @@
-#include "downloadattempt.h"
+#include "attemptsteps.h"
 
 #include <filesystem>
 

@@ -20,42 +20,20 @@
 #include <cstring>
 #include <vector>
 
-#include "downloadattempt.h"
 #include "dragtext.h"
+#include "dropbridge.h"
 #include "droppicture.h"
 #include "gauge.h"
 #include "mainwindowaccessible.h"
-#include "sharedstate.h"
+#include "messageboxes.h"
 #include "skinnedframe.h"
-#include "videopaths.h"
 #include "webbrowser.h"
-#include "windowmessages.h"
-#ifdef _WIN32
-#include "nativemessages.h"
-#endif
 
-namespace {
-
-constexpr const char* TextNoUrl = "Please type URL correctly";
-constexpr const char* TextDownloadError =
-    "Download error, please check your internet connection and retry";
-constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
-
-}  // namespace
-
-TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<UserDialogs>()) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), dialogs_(std::make_unique<TMessageBoxes>()) {
     InstallMainWindowAccessibility();
-    exeDir_ = QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
-                  .toLocal8Bit()
-                  .toStdString() +
-              PathSeparator;
     CreateControls();
     setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));
     bsbsnsknfrm1 = new TSkinnedFrame(this, frameLayout_);
-
-    idhtp1 = std::make_unique<HttpClient>();
-    ConfigurePageClient(*idhtp1);
-
     FormCreate();
 }
 
@@ -64,39 +42,27 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-    pnl1->hide();
-    OleInitialize(nullptr);
-#ifdef _WIN32
-    const auto registerDropTarget = [this] {
-        DropTarget.reset();  // the window may be the same one: withdraw before registering
-        DropTarget =
-            std::make_unique<TDragAndDropOLE>(NativeWindowHandle(pnl3), NativeWindowHandle(this));
-        SetOutcomeWindow(this);
-    };
-    registerDropTarget();
-    // Qt may make the native windows anew (for the browser's graphics): the registration is
-    // withdrawn while the old window still exists and made again on the new one.
-    nativeWindowWatch_ = WatchNativeWindows(
-        {this, pnl3}, [this] { DropTarget.reset(); }, registerDropTarget);
-#else
-    DropTarget =
-        std::make_unique<TDragAndDropOLE>(pnl3, [this](unsigned message) { Perform(message); });
-#endif
-    DroppedUrl.clear();
-    StopPressed = false;
-    Downloading = false;
+    // Hides pnl1 and clears the program-wide state.
+    Attempt = std::make_unique<TDownloadAttempt>(static_cast<AttemptView&>(*this));
+    ole_ = std::make_unique<OleSession>();
+    dropWindow_ = new DropBridge(pnl3);
+    if (ole_->Ok()) {
+        DropTarget = std::make_unique<TDragAndDropOLE>(
+            dropWindow_, [this](unsigned message) { Attempt->Perform(message); },
+            [this] { return Attempt->AcceptsDrop(); });
+        // Without a registration no drop arrives; pasting a link still works.
+        if (!DropTarget->Registered())
+            DropTarget.reset();
+    }
 }
 
 void TForm1::FormDestroy() {
-#ifdef _WIN32
-    // Nothing is registered again as the windows go with the form.
-    delete nativeWindowWatch_;
-    nativeWindowWatch_ = nullptr;
-#endif
-    // Withdraws pnl3's registration. A worker still running keeps going; its signals die
-    // with this window's connections, so nothing reaches the destroyed window.
+    // Withdraws pnl3's registration.
     DropTarget.reset();
-    OleUninitialize();
+    ole_.reset();
+    // A worker still running keeps going, but from here on its reports reach no one, and
+    // those already queued go with this object.
+    Attempt.reset();
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
@@ -133,7 +99,7 @@ void TForm1::showEvent(QShowEvent* event) {
         if (QScreen* desktop = screen())
             move(desktop->virtualGeometry().center() - rect().center());
     }
-    FormShow();
+    Attempt->FormShow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -146,11 +112,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == edt1 && CompletesClick(edt1, event)) {
-        edt1Click();
+        Attempt->edt1Click();
     } else if (watched == Label1 && CompletesClick(Label1, event)) {
-        Label1Click();
+        Attempt->Label1Click();
     } else if (watched == edt1 && event->type() == QEvent::KeyPress) {
-        edt1KeyDown(static_cast<QKeyEvent*>(event)->key());
+        // Return, and Enter on the keypad, are the classic Enter; the key still goes on to
+        // the box.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        Attempt->edt1KeyDown(key == Qt::Key_Return || key == Qt::Key_Enter ? KeyEnter : 0);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -174,141 +143,59 @@ bool TForm1::CompletesClick(QWidget* control, QEvent* event) {
     pressedControl_ = nullptr;
     return clicked;
 }
-#ifdef _WIN32
-bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    if (const unsigned own = OwnWindowMessage(eventType, message)) {
-        Perform(own);
-        *result = 0;
-        return true;
-    }
-    return QWidget::nativeEvent(eventType, message, result);
-}
-#endif
-
-void TForm1::Perform(unsigned message) {
-    switch (message) {
-        case WM_DOWNLOAD_DONE:
-            WMDownloadDone();
-            break;
-        case WM_DOWNLOAD_FAILED:
-            WMDownloadFailed();
-            break;
-        case WM_START_DOWNLOAD:
-            WMStartDownload();
-            break;
-        default:
-            break;
-    }
-}
-
-void TForm1::BackToIdle() {
-    pnl1->hide();
-    btn1->setEnabled(true);
-    StopPressed = false;
-    Downloading = false;
-}
-
-void TForm1::StartDownload() {
-    QCoreApplication::processEvents();
-    EnsureVideosFolder(exeDir_);
-    if (!MentionsHttp(DroppedUrl))
-        Dialogs().ShowMessage(TextNoUrl);
-
-    Downloading = true;
-    g1->SetProgress(0);
-    btn1->setEnabled(false);
-    const AttemptOutcome outcome = FetchWatchPage(*idhtp1, DroppedUrl, exeDir_);
-    if (outcome.Result == AttemptOutcome::FetchFailed) {
-        Dialogs().ShowMessage(TextDownloadError);
-        BackToIdle();
-        return;
-    }
-    btn1->setEnabled(true);
-    if (outcome.Result == AttemptOutcome::NoPlayerArguments) {
-        Dialogs().ShowMessage(TextBadPage);
-        BackToIdle();
-        return;
-    }
-
-    auto* worker = new TGetPage(outcome.DownloadAddress, outcome.SavePath, transferReadTimeout_);
-    Worker = worker;
-    SavePath = outcome.SavePath;
-#ifdef _WIN32
-    PostWorkerMessages(worker);
-#else
-    connect(worker, &TGetPage::MessagePosted, this, &TForm1::Perform, Qt::QueuedConnection);
-#endif
-    connect(worker, &TGetPage::ProgressChanged, g1, &TGauge::SetProgress, Qt::QueuedConnection);
-    worker->Resume();
-    pnl1->show();
-}
-
-void TForm1::WMDownloadDone() {
-    const std::string question = "Download finished. The video is saved as " + SavePath +
-                                 ". Do you want to open the folder to view the video?";
-    if (Dialogs().AskYesNo(question, "Congratulation"))
-        Dialogs().ShellOpen(VideosFolderToOpen(exeDir_));
-    BackToIdle();
-}
-
-void TForm1::WMDownloadFailed() {
-    if (!StopPressed)
-        Dialogs().ShowMessage(TextDownloadError);
-    BackToIdle();
-}
-
-void TForm1::Button1Click() {
-    StopPressed = true;
-    try {
-        // Worker is null once the worker has deleted itself; the worker guards its client.
-        if (Worker)
-            Worker->DisconnectClient();
-    } catch (...) {
-        // Nothing to tell the user about a failed stop.
-    }
-}
-
-void TForm1::FormShow() {
-    wb1->Navigate(QStringLiteral("http://") + QLatin1String(PublisherHost) +
-                  QStringLiteral("/blankyoutube.html"));
-}
-
-void TForm1::btn1Click() {
-    if (edt1->text().isEmpty())
-        return;
-    wb1->Navigate(QStringLiteral("http://") + QLatin1String(PublisherHost) +
-                  QStringLiteral("/youtubese.html?q=") + edt1->text());
-}
-
-void TForm1::edt1Click() {
-    if (edt1->text() == QLatin1String(KeywordHint))
-        edt1->clear();
-}
-
-void TForm1::edt1KeyDown(int key) {
-    // Return, and Enter on the keypad; the key still goes on to the box.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        btn1Click();
-}
-
 void TForm1::PasteLink() {
-    // What a drop of the clipboard's text does, and refused when a drop would be.
-    if (Downloading)
-        return;
-    std::string text =
-        DragText(QGuiApplication::clipboard()->mimeData()).toLocal8Bit().toStdString();
-    text.resize(std::strlen(text.c_str()));  // a drop's text ends at its first zero byte
-    if (text.empty())
-        return;
-    DroppedUrl = text;
-#ifdef _WIN32
-    // Through the system, as the drop target sends it.
-    SendMessageA(NativeWindowHandle(this), WM_START_DOWNLOAD, 0, 0);
-#else
-    Perform(WM_START_DOWNLOAD);
-#endif
+    Attempt->PasteLink(
+        DragText(QGuiApplication::clipboard()->mimeData()).toLocal8Bit().toStdString());
 }
 
-void TForm1::Label1Click() {
-    Dialogs().ShellOpen(std::string("http://") + PublisherDomain + "/");
+void TForm1::ShowProgressPanel(bool shown) {
+    pnl1->setVisible(shown);
+}
+
+void TForm1::SetGauge(int percent) {
+    g1->SetProgress(percent);
+}
+
+void TForm1::EnableSearchButton(bool enabled) {
+    btn1->setEnabled(enabled);
+}
+
+std::string TForm1::KeywordText() const {
+    return edt1->text().toLocal8Bit().toStdString();
+}
+
+void TForm1::ClearKeywordText() {
+    edt1->clear();
+}
+
+void TForm1::Navigate(const std::string& address) {
+    wb1->Navigate(QString::fromLocal8Bit(address));
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+    Dialogs().ShowMessage(text);
+}
+
+bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
+    return Dialogs().AskYesNo(text, caption);
+}
+
+void TForm1::ShellOpen(const std::string& target) {
+    Dialogs().ShellOpen(target);
+}
+
+void TForm1::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TForm1::PostToWindow(unsigned message, int value) {
+    // From the worker's thread: a queued call, run by this window's event loop. Queued calls
+    // still waiting when the window goes are dropped with it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, value] {
+            if (Attempt)
+                Attempt->Perform(message, value);
+        },
+        Qt::QueuedConnection);
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <string>
 
 #include "dialogs.h"
+#include "downloadattempt.h"
 #include "draganddropole.h"
 #include "droppicture.h"
-#include "getpage.h"
-#include "httpclient.h"
 
 class QFrame;
 class QLabel;
@@ -19,51 +17,26 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+class DropBridge;
 class TGauge;
 class TSkinnedFrame;
 class TWebBrowser;
 
-// The publisher's site; a reserved example domain until the publisher has a real one.
-constexpr const char* PublisherHost = "www.mossgrab.example";
-constexpr const char* PublisherDomain = "mossgrab.example";
-// What the keyword box shows until the user clicks it.
-constexpr const char* KeywordHint = "Type Keywords Here";
-
-// The main window: the embedded browser, the keyword box, the drop picture, the progress
-// panel, and the window's side of a download attempt. Control names follow the designer's.
-class TForm1 : public QWidget {
+// The main window: the embedded browser, the keyword box, the drop picture and the progress
+// panel, in Qt. What they do is the attempt's (TDownloadAttempt), which this window shows
+// through its controls. Control names follow the designer's.
+class TForm1 : public QWidget, private AttemptView {
     Q_OBJECT
   public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Sends a window message: it is handled before Perform returns.
-    void Perform(unsigned message);
-
-    void StartDownload();
-    void WMStartDownload() { StartDownload(); }
-    void WMDownloadDone();
-    void WMDownloadFailed();
-    void Button1Click();
-
-    void FormShow();
-    void btn1Click();
-    void edt1Click();
-    void edt1KeyDown(int key);  // a Qt key code
-    void Label1Click();
     // Ctrl+V or "Paste link" on the picture: the clipboard's text, as if it had been dropped.
     void PasteLink();
 
     // The dialogs and shell seam; tests install a recorder.
     UserDialogs& Dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<UserDialogs> dialogs) { dialogs_ = std::move(dialogs); }
-
-    // The folder the videos folder is made in, with its trailing separator. The executable's
-    // folder by default; tests point it into their temporary folder.
-    void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
-    // The worker's read time-out in milliseconds, shortened by tests that stall a server.
-    void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
-    int TransferReadTimeout() const { return transferReadTimeout_; }
 
     // Controls, as the designer named them.
     TWebBrowser* wb1 = nullptr;
@@ -79,14 +52,11 @@ class TForm1 : public QWidget {
     QLineEdit* edt1 = nullptr;
     QFrame* pnl3 = nullptr;
     DropPicture* img1 = nullptr;
-    // The page-fetch client.
-    std::unique_ptr<HttpClient> idhtp1;
 
+    // The window's side of download attempts: its handlers, Stop, the page-fetch client.
+    std::unique_ptr<TDownloadAttempt> Attempt;
     // Registered on pnl3 from creation to destruction of the window.
     std::unique_ptr<TDragAndDropOLE> DropTarget;
-
-    QPointer<TGetPage> Worker;  // the latest attempt's worker; it deletes itself
-    std::string SavePath;
 
     // The area inside the frame that holds every control (826 x 592 at design size).
     QWidget* ClientArea() const { return client_; }
@@ -97,26 +67,31 @@ class TForm1 : public QWidget {
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
-#ifdef _WIN32
-    // The window's own messages, sent and posted to its handle (nativemessages.h).
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
 
   private:
+    // What the attempt does with the window.
+    void ShowProgressPanel(bool shown) override;
+    void SetGauge(int percent) override;
+    void EnableSearchButton(bool enabled) override;
+    std::string KeywordText() const override;
+    void ClearKeywordText() override;
+    void Navigate(const std::string& address) override;
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    void ShellOpen(const std::string& target) override;
+    void ProcessMessages() override;
+    void PostToWindow(unsigned message, int value) override;
+
     void CreateControls();
     void FormCreate();
     void FormDestroy();
-    void BackToIdle();
     bool CompletesClick(QWidget* control, QEvent* event);
 
     QWidget* client_ = nullptr;
     QVBoxLayout* frameLayout_ = nullptr;
     std::unique_ptr<UserDialogs> dialogs_;
-    std::string exeDir_;
-    int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+    std::unique_ptr<OleSession> ole_;
+    DropBridge* dropWindow_ = nullptr;  // pnl3 as a drop window; a child of pnl3
     bool placed_ = false;
     QWidget* pressedControl_ = nullptr;  // where the left button went down, for clicks
-#ifdef _WIN32
-    QObject* nativeWindowWatch_ = nullptr;  // follows the native windows (nativemessages.h)
-#endif
 };

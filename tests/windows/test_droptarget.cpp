@@ -99,10 +99,12 @@ void DropsTheText(const TextRow& row) {
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
     CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});
-    effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
     CHECK_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
-    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY | DROPEFFECT_LINK});
+    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});  // never the source's move
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     CHECK_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});
 
     CHECK_EQ(DroppedUrl, row.expected);
     // Sent, not posted: the main window has handled it before Drop returned.

@@ -32,11 +32,6 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-struct OleSession {
-    OleSession() { REQUIRE(SUCCEEDED(OleInitialize(nullptr))); }
-    ~OleSession() { OleUninitialize(); }
-};
-
 // The program's windows as a drop meets them: the main window and the drop panel inside it.
 struct ProgramWindows {
     ProgramWindows() {
@@ -152,6 +147,47 @@ SUITE_CASE(DropTargetRegisteredOnThePanelForItsLifetime) {
         CHECK_EQ(RevokeDragDrop(windows.main), S_OK);
     }
     CHECK_EQ(RevokeDragDrop(windows.panel), DRAGDROP_E_NOTREGISTERED);
+}
+
+// A registration that failed is known, and not withdrawn: the window's registration may be
+// another target's, or OLE may not be there at all.
+SUITE_CASE(DropTargetKnowsAFailedRegistration) {
+    ProgramWindows windows;
+    {
+        TDragAndDropOLE withoutOle(windows.panel, windows.main);
+        CHECK(!withoutOle.Registered());
+    }
+    OleSession ole;
+    REQUIRE(ole.Ok());
+    TDragAndDropOLE first(windows.panel, windows.main);
+    CHECK(first.Registered());
+    {
+        TDragAndDropOLE second(windows.panel, windows.main);
+        CHECK_EQ(second.RegisterResult, DRAGDROP_E_ALREADYREGISTERED);
+    }
+    // Still the first one's: it is there to be withdrawn.
+    CHECK_EQ(RevokeDragDrop(windows.panel), S_OK);
+    CHECK_EQ(RegisterDragDrop(windows.panel, &first), S_OK);
+}
+
+// While a box of the attempt is open, the target refuses the drop and takes no text.
+SUITE_CASE(DropTargetRefusedWhileTheAttemptSaysNo) {
+    OleSession ole;
+    ProgramWindows windows;
+    DataObject data = ClipboardData(windows.main, CF_TEXT, "http://a/b\0"s);
+    bool accepting = false;
+    TDragAndDropOLE target(windows.panel, windows.main, [&] { return accepting; });
+
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    CHECK_EQ(target.DragOver(MK_LBUTTON, POINTL{}, &effect), S_OK);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_NONE});
+    effect = DROPEFFECT_COPY;
+    CHECK_EQ(target.Drop(data.get(), 0, POINTL{}, &effect), S_OK);
+    CHECK_EQ(effect, DWORD{DROPEFFECT_NONE});
+    CHECK(received.empty());
+    CHECK_EQ(DroppedUrl, "previous drop"s);
 }
 
 // A data object over another that hands out the text in memory of its own, given back through

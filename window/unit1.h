@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "dialogs.h"
 #include "downloadattempt.h"
@@ -82,6 +85,9 @@ class TForm1 : public QWidget, private AttemptView {
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
 
+    // Hands what PostToWindow queued to the attempt, on the user-interface thread.
+    Q_INVOKABLE void DeliverPosted();
+
     void CreateControls();
     void FormCreate();
     void FormDestroy();
@@ -92,6 +98,8 @@ class TForm1 : public QWidget, private AttemptView {
     std::unique_ptr<UserDialogs> dialogs_;
     std::unique_ptr<OleSession> ole_;
     DropBridge* dropWindow_ = nullptr;  // pnl3 as a drop window; a child of pnl3
+    std::mutex postedLock_;             // guards posted_ between the worker's thread and this one
+    std::deque<std::pair<unsigned, int>> posted_;
     bool placed_ = false;
     QWidget* pressedControl_ = nullptr;  // where the left button went down, for clicks
 };

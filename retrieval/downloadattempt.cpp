@@ -220,3 +220,22 @@ void TDownloadAttempt::PasteLink(const std::string& clipboardText) {
     DroppedUrl = text;
     WMStartDownload();
 }
+
+bool PostedMessages::Post(unsigned message, int value) {
+    std::lock_guard lock(lock_);
+    const bool wasEmpty = posted_.empty();
+    posted_.emplace_back(message, value);
+    return wasEmpty;
+}
+
+void PostedMessages::DeliverTo(TDownloadAttempt* attempt) {
+    std::deque<std::pair<unsigned, int>> due;
+    {
+        std::lock_guard lock(lock_);
+        due.swap(posted_);
+    }
+    for (const auto& [message, value] : due) {
+        if (attempt)
+            attempt->Perform(message, value);
+    }
+}

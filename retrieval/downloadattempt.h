@@ -1,7 +1,10 @@
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "getpage.h"
 
@@ -117,4 +120,19 @@ class TDownloadAttempt {
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     int openBoxes_ = 0;
     bool transferring_ = false;  // a worker was started and its outcome is not yet handled
+};
+
+// Messages on their way from a worker's thread to the user-interface thread, for a window whose
+// event loop only wakes it up and carries nothing itself (the Qt window does; the system's
+// PostMessageA needs no such help).
+class PostedMessages {
+  public:
+    // From any thread. True when the queue was empty: the window is to be woken to deliver.
+    bool Post(unsigned message, int value);
+    // On the user-interface thread: everything posted so far, in order, to the attempt.
+    void DeliverTo(TDownloadAttempt* attempt);
+
+  private:
+    std::mutex lock_;
+    std::deque<std::pair<unsigned, int>> posted_;
 };

@@ -192,24 +192,10 @@ void TForm1::PostToWindow(unsigned message, int value) {
     // From the worker's thread. The messages wait in a queue of our own; Qt's event loop is
     // only asked to deliver them, once for however many arrive before it does. A delivery
     // still waiting when the window goes is dropped with it.
-    bool wake = false;
-    {
-        std::lock_guard lock(postedLock_);
-        wake = posted_.empty();
-        posted_.emplace_back(message, value);
-    }
-    if (wake)
+    if (posted_.Post(message, value))
         QMetaObject::invokeMethod(this, "DeliverPosted", Qt::QueuedConnection);
 }
 
 void TForm1::DeliverPosted() {
-    std::deque<std::pair<unsigned, int>> due;
-    {
-        std::lock_guard lock(postedLock_);
-        due.swap(posted_);
-    }
-    for (const auto& [message, value] : due) {
-        if (Attempt)
-            Attempt->Perform(message, value);
-    }
+    posted_.DeliverTo(Attempt.get());
 }

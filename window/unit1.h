@@ -2,11 +2,8 @@
 
 #include <QWidget>
 
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
 
 #include "dialogs.h"
 #include "downloadattempt.h"
@@ -98,8 +95,7 @@ class TForm1 : public QWidget, private AttemptView {
     std::unique_ptr<UserDialogs> dialogs_;
     std::unique_ptr<OleSession> ole_;
     DropBridge* dropWindow_ = nullptr;  // pnl3 as a drop window; a child of pnl3
-    std::mutex postedLock_;             // guards posted_ between the worker's thread and this one
-    std::deque<std::pair<unsigned, int>> posted_;
+    PostedMessages posted_;             // from the worker's thread, waiting for DeliverPosted
     bool placed_ = false;
     QWidget* pressedControl_ = nullptr;  // where the left button went down, for clicks
 };

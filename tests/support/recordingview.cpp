@@ -1,15 +1,9 @@
 #include "support/recordingview.h"
 
+#include <utility>
+
 void RecordingView::Pump() {
-    std::deque<std::pair<unsigned, int>> due;
-    {
-        std::lock_guard lock(lock_);
-        due.swap(posted_);
-    }
-    for (const auto& [message, value] : due) {
-        if (attempt_)
-            attempt_->Perform(message, value);
-    }
+    posted_.DeliverTo(attempt_);
 }
 
 void RecordingView::ShowProgressPanel(bool shown) {
@@ -49,7 +43,6 @@ void RecordingView::ProcessMessages() {
 }
 
 void RecordingView::PostToWindow(unsigned message, int value) {
-    std::lock_guard lock(lock_);
-    posted_.emplace_back(message, value);
+    posted_.Post(message, value);
     ++postedCount_;
 }

@@ -1,11 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "downloadattempt.h"
@@ -53,7 +50,6 @@ class RecordingView : public AttemptView {
 
     RecordingDialogs dialogs_;
     TDownloadAttempt* attempt_ = nullptr;
-    std::mutex lock_;
-    std::deque<std::pair<unsigned, int>> posted_;
+    PostedMessages posted_;
     std::atomic<int> postedCount_{0};
 };

@@ -44,8 +44,8 @@ void PrintTable(const std::vector<Cell>& cells, const StartCost& start) {
     std::printf(
         "Medians per size and form. ratio = ours/curl: median of the per-pair ratios, and in "
         "brackets the ratio of the medians.\nCPU = user+sys of the client process (wait4); "
-        "RSS = largest ru_maxrss of the client over the runs; gauge = most\nProgressChanged "
-        "emissions in one transfer; limit = curl -o /dev/null from the same server.\n\n");
+        "RSS = largest ru_maxrss of the client over the runs; gauge = most\nprogress "
+        "reports in one transfer; limit = curl -o /dev/null from the same server.\n\n");
     std::printf("%-8s %-7s %5s | %8s %8s %5s %6s | %7s %7s %5s %6s | %6s %6s | %5s | %8s %5s\n",
                 "size", "form", "pairs", "wall us", "curl", "ratio", "[med]", "CPU us", "curl",
                 "ratio", "[med]", "RSS us", "curl", "gauge", "limit", "GB/s");

@@ -18,9 +18,9 @@ function(mossgrab_proxy_variables_header output_dir)
                  ${output_dir}/proxyvariables.h @ONLY)
 endfunction()
 
-# version.h in OUTPUT_DIR, from app/version.h.in and cmake/version.cmake.
+# version.h in OUTPUT_DIR, from cmake/version.h.in and cmake/version.cmake.
 function(mossgrab_version_header output_dir)
   include(${MOSSGRAB_SOURCE_ROOT}/cmake/version.cmake)
   set(PROJECT_VERSION ${MOSSGRAB_VERSION})
-  configure_file(${MOSSGRAB_SOURCE_ROOT}/app/version.h.in ${output_dir}/version.h @ONLY)
+  configure_file(${MOSSGRAB_SOURCE_ROOT}/cmake/version.h.in ${output_dir}/version.h @ONLY)
 endfunction()

@@ -1,15 +1,16 @@
 #include "draganddropole.h"
 
 #include <cstring>
+#include <utility>
 
 #include "sharedstate.h"
 #include "windowmessages.h"
 
 #ifdef _WIN32
 
-TDragAndDropOLE::TDragAndDropOLE(HWND window, HWND mainWindow)
-    : window_(window), mainWindow_(mainWindow) {
-    RegisterDragDrop(window_, this);
+TDragAndDropOLE::TDragAndDropOLE(HWND window, HWND mainWindow, AcceptsDropFunction acceptsDrop)
+    : window_(window), mainWindow_(mainWindow), acceptsDrop_(std::move(acceptsDrop)) {
+    RegisterResult = RegisterDragDrop(window_, this);
 }
 
 void TDragAndDropOLE::SendStartDownload() {
@@ -18,9 +19,10 @@ void TDragAndDropOLE::SendStartDownload() {
 
 #else
 
-TDragAndDropOLE::TDragAndDropOLE(QWidget* window, SendMessageFunction sendMessage)
-    : window_(window), sendMessage_(std::move(sendMessage)) {
-    RegisterDragDrop(window_, this);
+TDragAndDropOLE::TDragAndDropOLE(HWND window, SendMessageFunction sendMessage,
+                                 AcceptsDropFunction acceptsDrop)
+    : window_(window), sendMessage_(std::move(sendMessage)), acceptsDrop_(std::move(acceptsDrop)) {
+    RegisterResult = RegisterDragDrop(window_, this);
 }
 
 void TDragAndDropOLE::SendStartDownload() {
@@ -30,7 +32,15 @@ void TDragAndDropOLE::SendStartDownload() {
 #endif
 
 TDragAndDropOLE::~TDragAndDropOLE() {
-    RevokeDragDrop(window_);
+    // What failed to register is not ours to withdraw: it may be another target's.
+    if (Registered())
+        RevokeDragDrop(window_);
+}
+
+bool TDragAndDropOLE::Refused() const {
+    // One attempt at a time: a drop during one, or while one of its boxes is open, would
+    // start a second attempt inside the first.
+    return Downloading || (acceptsDrop_ && !acceptsDrop_());
 }
 
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::QueryInterface(REFIID iid, void** object) {
@@ -70,9 +80,7 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragEnter(IDataObject* data, DWORD, P
 }
 
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragOver(DWORD, POINTL, DWORD* effect) {
-    // One attempt at a time: while a download runs, a drop would start a second one.
-    if (Downloading)
-        *effect = DROPEFFECT_NONE;
+    *effect = Refused() || Failed(EnterResult) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
     return S_OK;
 }
 
@@ -80,9 +88,12 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragLeave() {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL, DWORD*) {
+HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    *effect = DROPEFFECT_NONE;
     if (Failed(EnterResult) || !data)
         return E_FAIL;
+    if (Refused())
+        return S_OK;  // taken and let go: nothing is copied
     STGMEDIUM medium{};
     const HRESULT result = data->GetData(&TextFormat, &medium);
     if (Failed(result))
@@ -91,13 +102,19 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL
     // Unlock and release whatever the attempt does.
     struct MediumGuard {
         STGMEDIUM& medium;
-        const char* text;
+        const char* text = nullptr;
         ~MediumGuard() {
             if (text)
                 GlobalUnlock(medium.hGlobal);
             ReleaseStgMedium(&medium);
         }
-    } guard{medium, static_cast<const char*>(GlobalLock(medium.hGlobal))};
+    } guard{medium};
+
+    // A source may answer with another medium than the one asked for; only global memory is
+    // read as memory.
+    if (medium.tymed != TYMED_HGLOBAL)
+        return DV_E_TYMED;
+    guard.text = static_cast<const char*>(GlobalLock(medium.hGlobal));
 
     // Memory that cannot be locked (or none at all) holds no text.
     if (guard.text) {
@@ -105,6 +122,7 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL
     } else {
         DroppedUrl.clear();
     }
+    *effect = DROPEFFECT_COPY;
     SendStartDownload();
     return result;
 }

@@ -2,8 +2,8 @@
 
 // The system's drag-and-drop interfaces: the real OLE ones on Windows; elsewhere our own small
 // stand-ins with the same names and call shapes, so that TDragAndDropOLE is one piece of code
-// over either. Off Windows, Qt delivers the real drag events and dropbridge.h turns them into
-// calls on these interfaces.
+// over either. Off Windows a window's toolkit delivers the real drag events: the window gives
+// a DropWindow, which turns them into calls on these interfaces.
 
 #ifdef _WIN32
 
@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <string>
 
-class QWidget;
-
 using HRESULT = std::int32_t;
 using DWORD = std::uint32_t;
 using ULONG = std::uint32_t;
@@ -31,8 +29,10 @@ constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064u);
+constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069u);
 constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100u);
 constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101u);
+constexpr HRESULT DRAGDROP_E_INVALIDHWND = static_cast<HRESULT>(0x80040102u);
 
 constexpr DWORD DROPEFFECT_NONE = 0;
 constexpr DWORD DROPEFFECT_COPY = 1;
@@ -53,6 +53,7 @@ constexpr IID IID_IDropTarget = {0x00000122, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46
 constexpr CLIPFORMAT CF_TEXT = 1;
 constexpr DWORD DVASPECT_CONTENT = 1;
 constexpr DWORD TYMED_HGLOBAL = 1;
+constexpr DWORD TYMED_FILE = 2;
 
 // A request for data: format, target device, aspect, index, medium.
 struct FORMATETC {
@@ -115,7 +116,14 @@ struct STGMEDIUM {
     HGLOBAL hGlobal = nullptr;
     IUnknown* pUnkForRelease = nullptr;
 };
-void ReleaseStgMedium(STGMEDIUM* medium);
+inline void ReleaseStgMedium(STGMEDIUM* medium) {
+    if (medium->pUnkForRelease) {
+        medium->pUnkForRelease->Release();
+    } else {
+        delete medium->hGlobal;
+    }
+    *medium = STGMEDIUM{};
+}
 
 class IDataObject : public IUnknown {
   public:
@@ -139,15 +147,34 @@ class IDropTarget : public IUnknown {
     ~IDropTarget() = default;
 };
 
-// Qt's drag and drop needs no set-up of its own on a thread.
+// A toolkit's drag and drop needs no set-up of its own on a thread.
 inline HRESULT OleInitialize(void*) {
     return S_OK;
 }
 inline void OleUninitialize() {}
 
-// Makes a widget deliver its drags to the target (see dropbridge.cpp).
-HRESULT RegisterDragDrop(QWidget* window, IDropTarget* target);
-HRESULT RevokeDragDrop(QWidget* window);
+// A window that delivers the drags over it to a registered drop target: the window's toolkit
+// implements it (the Qt window's drop bridge). Windows' own windows do this themselves.
+class DropWindow {
+  public:
+    // DRAGDROP_E_ALREADYREGISTERED when a target is registered already.
+    virtual HRESULT Register(IDropTarget* target) = 0;
+    // DRAGDROP_E_NOTREGISTERED when no target is registered.
+    virtual HRESULT Revoke() = 0;
+
+  protected:
+    ~DropWindow() = default;
+};
+using HWND = DropWindow*;
+
+inline HRESULT RegisterDragDrop(HWND window, IDropTarget* target) {
+    if (!window)
+        return DRAGDROP_E_INVALIDHWND;
+    return target ? window->Register(target) : E_FAIL;
+}
+inline HRESULT RevokeDragDrop(HWND window) {
+    return window ? window->Revoke() : DRAGDROP_E_INVALIDHWND;
+}
 
 #endif
 

@@ -56,12 +56,15 @@ Outcome EnterThenDrop(IDataObject* data) {
     FUZZ_CHECK(target.DragOver(0, {}, &overEffect) == S_OK && overEffect == DROPEFFECT_NONE,
                "a drop is offered during a download");
     Downloading = false;
-    overEffect = DROPEFFECT_COPY;
-    FUZZ_CHECK(target.DragOver(0, {}, &overEffect) == S_OK && overEffect == DROPEFFECT_COPY,
-               "DragOver changes the effect when idle");
+    overEffect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    FUZZ_CHECK(target.DragOver(0, {}, &overEffect) == S_OK &&
+                   overEffect == (Failed(outcome.enter) ? DROPEFFECT_NONE : DROPEFFECT_COPY),
+               "DragOver answers other than a copy of text, or nothing");
 
-    DWORD dropEffect = DROPEFFECT_COPY;
+    DWORD dropEffect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     outcome.drop = target.Drop(data, 0, {}, &dropEffect);
+    FUZZ_CHECK(dropEffect == DROPEFFECT_COPY || dropEffect == DROPEFFECT_NONE,
+               "a drop answers a move");
     FUZZ_CHECK(target.RefCount == 0, "the target keeps references it took");
     return outcome;
 }

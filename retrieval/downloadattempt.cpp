@@ -1,61 +1,241 @@
 #include "downloadattempt.h"
 
-#include <filesystem>
+#include <cstring>
+#include <mutex>
 
-#include "filestream.h"
+#include "attemptsteps.h"
 #include "httpclient.h"
+#include "sharedstate.h"
 #include "videopaths.h"
-#include "watchpage.h"
+#include "windowmessages.h"
 
-void ConfigurePageClient(HttpClient& client) {
-    client.ReadTimeout = PageReadTimeout;
-    client.ConnectTimeout = PageConnectTimeout;
-    client.HandleRedirects = true;
-    client.AllowCookies = true;
-    client.Request.UserAgent = ClassicUserAgent;
-    client.Request.Accept = "text/html, */*";
-    client.Request.ContentType = "text/html";
-    client.Request.ContentLength = -1;
+std::string FinishedQuestion(const std::string& savePath) {
+    return "Download finished. The video is saved as " + savePath +
+           ". Do you want to open the folder to view the video?";
 }
 
-void EnsureVideosFolder(const std::string& executableDirectory) {
-    const std::string folder = VideosFolder(executableDirectory);
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        std::filesystem::create_directory(folder, error);
+// The workers' reports, on their way to the window. The attempt closes it as it goes, and from
+// then on nothing more reaches the window, however long a worker still runs.
+class TDownloadAttempt::WindowReports final : public TGetPageSink {
+  public:
+    explicit WindowReports(AttemptView& view) : view_(&view) {}
+
+    void Progress(int percent) override { Post(WM_DOWNLOAD_PROGRESS, percent); }
+    void Posted(unsigned message) override { Post(message, 0); }
+
+    void Close() {
+        std::lock_guard lock(lock_);
+        view_ = nullptr;
+    }
+
+  private:
+    void Post(unsigned message, int value) {
+        std::lock_guard lock(lock_);
+        if (view_)
+            view_->PostToWindow(message, value);
+    }
+
+    std::mutex lock_;
+    AttemptView* view_;
+};
+
+namespace {
+
+// Counts a box as open for as long as it is shown, however it ends.
+class OpenBox {
+  public:
+    explicit OpenBox(int& count) : count_(count) { ++count_; }
+    ~OpenBox() { --count_; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+
+  private:
+    int& count_;
+};
+
+}  // namespace
+
+TDownloadAttempt::TDownloadAttempt(AttemptView& view)
+    : idhtp1(std::make_unique<HttpClient>()),
+      view_(view),
+      reports_(std::make_shared<WindowReports>(view)),
+      exeDir_(ExecutableDirectory()) {
+    ConfigurePageClient(*idhtp1);
+    view_.ShowProgressPanel(false);
+    DroppedUrl.clear();
+    StopPressed = false;
+    Downloading = false;
 }
 
-bool MentionsHttp(const std::string& droppedText) {
-    return droppedText.find("http") != std::string::npos;
+TDownloadAttempt::~TDownloadAttempt() {
+    // A worker still running keeps going and reports into the void.
+    reports_->Close();
 }
 
-AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
-                              const std::string& executableDirectory) {
-    AttemptOutcome outcome;
+void TDownloadAttempt::Perform(unsigned message, int value) {
+    switch (message) {
+        case WM_START_DOWNLOAD:
+            WMStartDownload();
+            break;
+        case WM_DOWNLOAD_DONE:
+            WMDownloadDone();
+            break;
+        case WM_DOWNLOAD_FAILED:
+            WMDownloadFailed();
+            break;
+        case WM_DOWNLOAD_PROGRESS:
+            if (transferring_)
+                view_.SetGauge(value);
+            break;
+        default:
+            break;
+    }
+}
+
+bool TDownloadAttempt::AcceptsDrop() const {
+    return !Downloading && !MessageBoxOpen();
+}
+
+void TDownloadAttempt::Say(const std::string& text) {
+    OpenBox open(openBoxes_);
+    view_.ShowMessage(text);
+}
+
+bool TDownloadAttempt::Ask(const std::string& text, const std::string& caption) {
+    OpenBox open(openBoxes_);
+    return view_.AskYesNo(text, caption);
+}
+
+void TDownloadAttempt::WMStartDownload() {
+    // The drop target and the paste already refuse; this keeps any other sender out too.
+    if (!AcceptsDrop())
+        return;
+    StartDownload();
+}
+
+void TDownloadAttempt::StartDownload() {
+    view_.ProcessMessages();
+    EnsureVideosFolder(exeDir_);
+    if (!MentionsHttp(DroppedUrl))
+        Say(TextNoUrl);
+
+    Downloading = true;
+    view_.SetGauge(0);
+    view_.EnableSearchButton(false);
+    const AttemptOutcome outcome = FetchWatchPage(*idhtp1, DroppedUrl, exeDir_);
+    if (outcome.Result == AttemptOutcome::FetchFailed) {
+        Say(TextDownloadError);
+        BackToIdle();
+        return;
+    }
+    view_.EnableSearchButton(true);
+    if (outcome.Result == AttemptOutcome::NoPlayerArguments) {
+        Say(TextBadPage);
+        BackToIdle();
+        return;
+    }
+
+    auto worker = std::make_shared<TGetPage>(outcome.DownloadAddress, outcome.SavePath, reports_,
+                                             transferReadTimeout_);
+    Worker = worker;
+    SavePath = outcome.SavePath;
+    transferring_ = true;
+    worker->Resume();
+    view_.ShowProgressPanel(true);
+}
+
+void TDownloadAttempt::WMDownloadDone() {
+    // Only the running attempt's worker has anything to say.
+    if (!transferring_)
+        return;
+    transferring_ = false;
+    if (Ask(FinishedQuestion(SavePath), CaptionFinished))
+        view_.ShellOpen(VideosFolderToOpen(exeDir_));
+    BackToIdle();
+}
+
+void TDownloadAttempt::WMDownloadFailed() {
+    if (!transferring_)
+        return;
+    transferring_ = false;
+    if (!StopPressed)
+        Say(TextDownloadError);
+    BackToIdle();
+}
+
+void TDownloadAttempt::Button1Click() {
+    StopPressed = true;
     try {
-        TFileStream page(PageFile);
-        pageClient.Get(link, page);
-        page.Close();
-    } catch (const std::exception&) {
-        // No page file in the current folder, or no page: the same failure to the user.
-        outcome.Result = AttemptOutcome::FetchFailed;
-        return outcome;
+        // Held for the length of the call, so the worker and its client cannot go under it;
+        // once the worker has gone there is nothing to stop.
+        if (const std::shared_ptr<TGetPage> worker = Worker.lock())
+            worker->DisconnectClient();
+    } catch (...) {
+        // Nothing to tell the user about a failed stop.
     }
+}
 
-    std::string pageText;
-    try {
-        pageText = ReadJoinedPageFile(PageFile);
-    } catch (const std::exception&) {
-        // An unreadable page has no player arguments either.
+void TDownloadAttempt::BackToIdle() {
+    view_.ShowProgressPanel(false);
+    view_.EnableSearchButton(true);
+    StopPressed = false;
+    Downloading = false;
+    transferring_ = false;
+}
+
+void TDownloadAttempt::FormShow() {
+    view_.Navigate(std::string("http://") + PublisherHost + "/blankyoutube.html");
+}
+
+void TDownloadAttempt::btn1Click() {
+    // The keywords go as typed: no trimming, no escaping.
+    const std::string keywords = view_.KeywordText();
+    if (keywords.empty())
+        return;
+    view_.Navigate(std::string("http://") + PublisherHost + "/youtubese.html?q=" + keywords);
+}
+
+void TDownloadAttempt::edt1Click() {
+    if (view_.KeywordText() == KeywordHint)
+        view_.ClearKeywordText();
+}
+
+void TDownloadAttempt::edt1KeyDown(int key) {
+    // Whether or not the search button is enabled; the key still goes on to the box.
+    if (key == KeyEnter)
+        btn1Click();
+}
+
+void TDownloadAttempt::Label1Click() {
+    view_.ShellOpen(std::string("http://") + PublisherDomain + "/");
+}
+
+void TDownloadAttempt::PasteLink(const std::string& clipboardText) {
+    // What a drop of the same text does, and refused when a drop would be.
+    if (!AcceptsDrop())
+        return;
+    const std::string text(clipboardText.c_str());  // a drop's text ends at its first zero byte
+    if (text.empty())
+        return;
+    DroppedUrl = text;
+    WMStartDownload();
+}
+
+bool PostedMessages::Post(unsigned message, int value) {
+    std::lock_guard lock(lock_);
+    const bool wasEmpty = posted_.empty();
+    posted_.emplace_back(message, value);
+    return wasEmpty;
+}
+
+void PostedMessages::DeliverTo(TDownloadAttempt* attempt) {
+    std::deque<std::pair<unsigned, int>> due;
+    {
+        std::lock_guard lock(lock_);
+        due.swap(posted_);
     }
-    const PlayerArguments args = ScanWatchPage(pageText);
-    // The id names the file, so an id that is no plain file name is as bad as no arguments.
-    if (args.Block.empty() || !IsSafeVideoId(args.VideoId)) {
-        outcome.Result = AttemptOutcome::NoPlayerArguments;
-        return outcome;
+    for (const auto& [message, value] : due) {
+        if (attempt)
+            attempt->Perform(message, value);
     }
-    outcome.Result = AttemptOutcome::PageFetched;
-    outcome.DownloadAddress = FormDownloadAddress(args);
-    outcome.SavePath = VideoSavePath(executableDirectory, args.VideoId);
-    return outcome;
 }

@@ -1,41 +1,138 @@
 #pragma once
 
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+
+#include "getpage.h"
 
 class HttpClient;
 
-// The steps of one download attempt that need no window: the videos folder, the page fetch,
-// the scan and the two names the worker gets. The window runs them in order and maps their
-// outcomes onto its controls and messages.
+// The publisher's site; a reserved example domain until the publisher has a real one.
+constexpr const char* PublisherHost = "www.mossgrab.example";
+constexpr const char* PublisherDomain = "mossgrab.example";
+// What the keyword box shows until the user clicks it.
+constexpr const char* KeywordHint = "Type Keywords Here";
 
-constexpr const char* PageFile = "youtube.0";  // in the current folder, kept after the attempt
+// What the user is told. Each window shows these as they are.
+constexpr const char* TextNoUrl = "Please type URL correctly";
+constexpr const char* TextDownloadError =
+    "Download error, please check your internet connection and retry";
+constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
+constexpr const char* CaptionFinished = "Congratulation";
+// "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
+std::string FinishedQuestion(const std::string& savePath);
 
-constexpr int PageReadTimeout = 10000;
-// The component waits for a dead host as long as the OS lets it; we don't freeze that long.
-constexpr int PageConnectTimeout = 10000;
+// The key code of Enter, as the keyword box reports its keys to the attempt.
+constexpr int KeyEnter = 13;
 
-// The page-fetch client's settings: time-outs, redirects, cookies, the classic headers.
-void ConfigurePageClient(HttpClient& client);
+// What the attempt needs of its window. Each window implements it over its own controls:
+// pnl1 the progress panel, g1 the gauge, btn1 the search button, edt1 the keyword box, wb1 the
+// browser, and its message boxes and shell. Everything but PostToWindow is called on the
+// user-interface thread.
+class AttemptView {
+  public:
+    virtual ~AttemptView() = default;
 
-// Makes the videos folder if it is missing. A failure is swallowed: the worker then cannot
-// create its file and reports that.
-void EnsureVideosFolder(const std::string& executableDirectory);
-
-// The dropped text only passes for a link when "http" occurs in it, anywhere, in lower case.
-bool MentionsHttp(const std::string& droppedText);
-
-struct AttemptOutcome {
-    enum Kind {
-        PageFetched,        // DownloadAddress and SavePath name the transfer to start
-        FetchFailed,        // no page: the address, the network or the page file failed
-        NoPlayerArguments,  // a page, but no usable video id and tokens in it
-    };
-    Kind Result = FetchFailed;
-    std::string DownloadAddress;
-    std::string SavePath;
+    virtual void ShowProgressPanel(bool shown) = 0;         // pnl1
+    virtual void SetGauge(int percent) = 0;                 // g1, 0 to 100
+    virtual void EnableSearchButton(bool enabled) = 0;      // btn1
+    virtual std::string KeywordText() const = 0;            // edt1, 8-bit
+    virtual void ClearKeywordText() = 0;                    // edt1
+    virtual void Navigate(const std::string& address) = 0;  // wb1
+    // A modal box with the text and OK, captioned with the application title.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A modal Yes/No question under the caption; true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    // The shell's "open": a folder in the file manager, an address in the default browser.
+    virtual void ShellOpen(const std::string& target) = 0;
+    // Lets the window handle the messages waiting for it.
+    virtual void ProcessMessages() = 0;
+    // Called on the worker's thread: queue the message for the user-interface thread and
+    // return at once (a queued call; on Windows PostMessageA to the window's handle). There
+    // the window passes it to TDownloadAttempt::Perform. Not called any more once the attempt
+    // object is destroyed.
+    virtual void PostToWindow(unsigned message, int value) = 0;
 };
 
-// Fetches the link into the page file with the page client, joins its lines and scans it for
-// the player arguments.
-AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
-                              const std::string& executableDirectory);
+// The window's side of download attempts, written once for every window: StartDownload and
+// its three window messages, Stop, the way back to idle, the texts, and the rules for clicks,
+// keys and pastes. The window creates one when it is created (which puts it in the idle state
+// and clears the program-wide state) and destroys it first when it goes.
+class TDownloadAttempt {
+  public:
+    explicit TDownloadAttempt(AttemptView& view);
+    ~TDownloadAttempt();
+    TDownloadAttempt(const TDownloadAttempt&) = delete;
+    TDownloadAttempt& operator=(const TDownloadAttempt&) = delete;
+
+    // A window message: WM_START_DOWNLOAD (sent: handled before Perform returns),
+    // WM_DOWNLOAD_DONE and WM_DOWNLOAD_FAILED (the worker's outcome), WM_DOWNLOAD_PROGRESS
+    // (value is the gauge's percentage). Anything else is ignored.
+    void Perform(unsigned message, int value = 0);
+
+    void WMStartDownload();
+    void StartDownload();
+    void WMDownloadDone();
+    void WMDownloadFailed();
+    void Button1Click();  // Stop
+    void BackToIdle();
+
+    void FormShow();            // the start page
+    void btn1Click();           // search for the keyword box's text
+    void edt1Click();           // a click in the keyword box clears the hint
+    void edt1KeyDown(int key);  // Enter (KeyEnter) searches as btn1 does
+    void Label1Click();         // the publisher's home page in the default browser
+    // Ctrl+V on the picture: the clipboard's text, as if it had been dropped.
+    void PasteLink(const std::string& clipboardText);
+
+    // Whether a drop (or a paste) may start an attempt now: not while one runs, and not while
+    // one of the attempt's message boxes is open, which would start a second attempt inside
+    // the first.
+    bool AcceptsDrop() const;
+    bool MessageBoxOpen() const { return openBoxes_ > 0; }
+
+    // The folder the videos folder is made in, with its trailing separator. The executable's
+    // folder by default; tests point it into their temporary folder.
+    void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
+    const std::string& ExecutableDirectoryUsed() const { return exeDir_; }
+    // The worker's read time-out in milliseconds, shortened by tests that stall a server.
+    void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
+    int TransferReadTimeout() const { return transferReadTimeout_; }
+
+    // The page-fetch client.
+    std::unique_ptr<HttpClient> idhtp1;
+    // The latest attempt's worker. Not owned: it goes when its run has ended.
+    std::weak_ptr<TGetPage> Worker;
+    // The latest attempt's video file.
+    std::string SavePath;
+
+  private:
+    class WindowReports;
+    void Say(const std::string& text);
+    bool Ask(const std::string& text, const std::string& caption);
+
+    AttemptView& view_;
+    std::shared_ptr<WindowReports> reports_;  // shared with every worker started here
+    std::string exeDir_;
+    int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+    int openBoxes_ = 0;
+    bool transferring_ = false;  // a worker was started and its outcome is not yet handled
+};
+
+// Messages on their way from a worker's thread to the user-interface thread, for a window whose
+// event loop only wakes it up and carries nothing itself (the Qt window does; the system's
+// PostMessageA needs no such help).
+class PostedMessages {
+  public:
+    // From any thread. True when the queue was empty: the window is to be woken to deliver.
+    bool Post(unsigned message, int value);
+    // On the user-interface thread: everything posted so far, in order, to the attempt.
+    void DeliverTo(TDownloadAttempt* attempt);
+
+  private:
+    std::mutex lock_;
+    std::deque<std::pair<unsigned, int>> posted_;
+};

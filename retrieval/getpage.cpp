@@ -1,6 +1,8 @@
 #include "getpage.h"
 
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "fileplacing.h"
 #include "filestream.h"
@@ -12,40 +14,42 @@
 
 std::atomic<int> TGetPage::running_{0};
 
-TGetPage::TGetPage(std::string url, std::string saveFile, int readTimeout)
-    : URL(std::move(url)), SaveFile(std::move(saveFile)), readTimeout_(readTimeout) {
-    // FreeOnTerminate: the object goes once its run has ended and its signals are delivered.
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-    // The last thing the worker's thread does with this object, connected last so it runs
-    // after the signal's own bookkeeping. Qt's hand-over to the deleting thread uses locks a
-    // thread checker cannot see; this store and the destructor's load make it visible.
-    connect(
-        this, &QThread::finished, this,
-        [this] { runEnded_.store(true, std::memory_order_release); }, Qt::DirectConnection);
-}
+TGetPage::TGetPage(std::string url, std::string saveFile, std::shared_ptr<TGetPageSink> sink,
+                   int readTimeout)
+    : URL(std::move(url)),
+      SaveFile(std::move(saveFile)),
+      sink_(std::move(sink)),
+      readTimeout_(readTimeout) {}
 
-TGetPage::~TGetPage() {
-    // The delete can be queued before the thread is quite done with finished(): wait for it,
-    // then pick up its last store (see the constructor).
-    wait();
-    (void)runEnded_.load(std::memory_order_acquire);
-}
-
-void TGetPage::run() {
+void TGetPage::Resume() {
+    // Counted from here, so that an exit right after Resume already knows of the run.
     ++running_;
-    Execute();
-    --running_;
+    try {
+        std::thread([self = shared_from_this()]() mutable {
+            self->Execute();
+            // The run lets go of the object before it stops counting: once the count is 0, no
+            // worker touches anything of the program's.
+            self.reset();
+            --running_;
+        }).detach();
+    } catch (const std::system_error&) {
+        --running_;
+        if (sink_)
+            sink_->Posted(WM_DOWNLOAD_FAILED);
+    }
 }
 
 void TGetPage::Execute() {
     if (StopPressed.load()) {
-        Q_EMIT MessagePosted(WM_DOWNLOAD_FAILED);
+        if (sink_)
+            sink_->Posted(WM_DOWNLOAD_FAILED);
         return;
     }
     FURL = URL;
     FSaveFile = SaveFile;
     Download();
-    Q_EMIT MessagePosted(Success ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED);
+    if (sink_)
+        sink_->Posted(Success ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED);
 }
 
 void TGetPage::Download() {
@@ -127,7 +131,8 @@ void TGetPage::DoWork(std::int64_t count) {
     if (percent == lastPercent_)
         return;
     lastPercent_ = percent;
-    Q_EMIT ProgressChanged(percent);
+    if (sink_)
+        sink_->Progress(percent);
 }
 
 std::string TGetPage::GetProxy() {

@@ -1,28 +1,44 @@
 #pragma once
 
-#include <QThread>
-
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class HttpClient;
 
-// Fetches one video into a file on its own thread. Created suspended with everything it
-// needs; the window connects MessagePosted and ProgressChanged, then calls Resume. The object
-// deletes itself after its run; keep only a QPointer to it.
-class TGetPage : public QThread {
-    Q_OBJECT
+// Where a worker reports. Both calls come on the worker's own thread: whoever receives them
+// hands them on to the user-interface thread and returns at once, touching no window.
+class TGetPageSink {
+  public:
+    virtual ~TGetPageSink() = default;
+    // The gauge's new percentage, only when it changes.
+    virtual void Progress(int percent) = 0;
+    // WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED: exactly once per run, and the run's last word.
+    virtual void Posted(unsigned message) = 0;
+};
+
+// Fetches one video into a file on a thread of its own. Made suspended with everything it
+// needs, then started with Resume. The running thread holds the object and lets go of it when
+// the run ends, so the object goes with its run unless someone still looks at it: keep only a
+// std::weak_ptr to a started worker. Nobody waits for the thread, so a run still going when
+// the program ends does not hold it up.
+class TGetPage : public std::enable_shared_from_this<TGetPage> {
   public:
     static constexpr int DefaultReadTimeout = 60000;
 
-    TGetPage(std::string url, std::string saveFile, int readTimeout = DefaultReadTimeout);
-    ~TGetPage() override;
+    TGetPage(std::string url, std::string saveFile, std::shared_ptr<TGetPageSink> sink,
+             int readTimeout = DefaultReadTimeout);
+    virtual ~TGetPage() = default;
+    TGetPage(const TGetPage&) = delete;
+    TGetPage& operator=(const TGetPage&) = delete;
 
-    void Resume() { start(); }
+    // Starts the run, once; the object must be owned by a std::shared_ptr. When no thread can
+    // be made, the run's outcome is WM_DOWNLOAD_FAILED, reported before Resume returns.
+    void Resume();
 
-    // How many workers are between the start and the end of their run, on any thread.
+    // How many workers are between Resume and the end of their run, on any thread.
     static int RunningCount() { return running_.load(); }
 
     // The download address and the final file path, fixed at creation.
@@ -33,7 +49,7 @@ class TGetPage : public QThread {
     virtual void Download();
 
     // Disconnects the client of a running transfer, or makes the next one fail at once.
-    // Safe to call from the UI thread at any moment while the worker object is alive.
+    // Safe from any thread for as long as the caller holds the object.
     void DisconnectClient();
 
     bool Success = false;
@@ -41,16 +57,8 @@ class TGetPage : public QThread {
     std::string FURL;
     std::string FSaveFile;
 
-  Q_SIGNALS:
-    // A window message for the main window (WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED), exactly
-    // once per run. It is emitted on the worker's thread: connect it queued, or to a call that
-    // is safe from any thread (on Windows, PostMessageA to the window's handle).
-    void MessagePosted(unsigned message);
-    // The gauge's new percentage, emitted only when it changes.
-    void ProgressChanged(int percent);
-
   protected:
-    void run() override;
+    // The run: no transfer after a Stop, else Download; then the outcome to the sink.
     virtual void Execute();
 
     void DoWorkBegin(std::int64_t expected);
@@ -60,13 +68,11 @@ class TGetPage : public QThread {
     void GetProxyFor(const std::string& scheme, std::string& host, int& port);
 
   private:
+    std::shared_ptr<TGetPageSink> sink_;
     std::mutex httpLock_;        // guards HTTP against Stop on the UI thread
     HttpClient* HTTP = nullptr;  // set only while a transfer is prepared or runs
     std::int64_t WorkMax = 0;
     int lastPercent_ = -1;
     int readTimeout_;
-    // Released by the worker's thread as it finishes, acquired by the destructor, so the
-    // hand-over of the object to the deleting thread is visible to thread checkers too.
-    std::atomic<bool> runEnded_{false};
     static std::atomic<int> running_;
 };

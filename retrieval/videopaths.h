@@ -19,3 +19,7 @@ std::string VideosFolder(const std::string& executableDirectory);
 std::string VideoSavePath(const std::string& executableDirectory, const std::string& videoId);
 // What the shell is asked to open after a download: the videos folder with a trailing separator.
 std::string VideosFolderToOpen(const std::string& executableDirectory);
+
+// The running program's own folder with its trailing separator; empty when the system cannot
+// say.
+std::string ExecutableDirectory();

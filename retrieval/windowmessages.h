@@ -2,8 +2,9 @@
 
 // The main window's own messages. On Windows they go through the system to the window's
 // handle (the sent one with SendMessageA, the posted ones with PostMessageA) and arrive in its
-// native event handler. Elsewhere posted ones arrive through a queued connection, and the sent
-// one is handled before the sender goes on.
+// window procedure. Elsewhere the posted ones arrive as queued calls, and the sent one is
+// handled before the sender goes on. Either way the window hands them to
+// TDownloadAttempt::Perform.
 
 #ifdef _WIN32
 #include <windows.h>  // WM_USER
@@ -14,3 +15,5 @@ constexpr unsigned WM_USER = 0x400;
 constexpr unsigned WM_DOWNLOAD_DONE = WM_USER + 1;    // posted by the worker
 constexpr unsigned WM_DOWNLOAD_FAILED = WM_USER + 2;  // posted by the worker
 constexpr unsigned WM_START_DOWNLOAD = WM_USER + 3;   // sent by the drop target
+// The gauge's new percentage in the first parameter; posted on the worker's behalf.
+constexpr unsigned WM_DOWNLOAD_PROGRESS = WM_USER + 4;

@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QFrame>
-#include <QMenu>
-#include <QMimeData>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QToolButton>
-
 #include <filesystem>
 
-#include "gauge.h"
+#include "downloadattempt.h"
 #include "sharedstate.h"
+#include "support/fakedataobject.h"
 #include "support/windowattempt.h"
-#include "unit1.h"
 #include "windowmessages.h"
+
+// The window's side of whole download attempts, without a window: what the user is told, what
+// the controls show and what lands on disk.
 
 namespace {
 
-// Whole download attempts through the window.
 class AttemptTest : public WindowAttemptTest {
   protected:
     AttemptTest() {
@@ -36,7 +29,7 @@ TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
     EXPECT_EQ(ReadFile(VideoPath(video_.id)), VideoService::SyntheticBytes(video_.size));
     EXPECT_FALSE(AnyDownFile());
     EXPECT_EQ(ReadFile(dir_ + "youtube.0"), VideoService::WatchPage(video_));
-    EXPECT_EQ(form_.SavePath, VideoPath(video_.id));
+    EXPECT_EQ(attempt_.SavePath, VideoPath(video_.id));
     EXPECT_TRUE(log_.messages.empty());
     ASSERT_EQ(log_.questions.size(), 1u);
     EXPECT_EQ(log_.questions[0].first, "Download finished. The video is saved as " +
@@ -44,7 +37,7 @@ TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
                                            ". Do you want to open the folder to view the video?");
     EXPECT_EQ(log_.questions[0].second, "Congratulation");
     EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
-    EXPECT_EQ(form_.g1->Progress(), 100);
+    EXPECT_EQ(view_.gauge, 100);
     ExpectIdle();
 
     // The transfer went to the video service's host through the system proxy.
@@ -71,7 +64,7 @@ TEST_F(AttemptTest, ReplyWithoutLengthLeavesTheGaugeAtZero) {
     video_.delivery = VideoService::Delivery::WithoutLength;
     service_.AddVideo(video_);
     Attempt(WatchUrl(video_.id));
-    EXPECT_EQ(form_.g1->Progress(), 0);
+    EXPECT_EQ(view_.gauge, 0);
     EXPECT_EQ(ReadFile(VideoPath(video_.id)).size(), video_.size);
 }
 
@@ -173,14 +166,14 @@ TEST_F(AttemptTest, MissingTokensStillStartTheTransfer) {
 TEST_F(AttemptTest, PageFetchBlocksTheButtonOnlyWhileItRuns) {
     // The page fetch fails; afterwards the search button is usable again.
     Attempt("http://127.0.0.1:1/");
-    EXPECT_TRUE(form_.btn1->isEnabled());
+    EXPECT_TRUE(view_.searchEnabled);
 }
 
 TEST_F(AttemptTest, UnwritableCurrentFolderReportsAndReturnsToIdle) {
-    QTemporaryDir other;
-    const std::string blocked = other.path().toStdString() + "/youtube.0";
+    TemporaryFolder other;
+    const std::string blocked = other.Path() + "/youtube.0";
     std::filesystem::create_directory(blocked);  // a folder where the page file would go
-    ScopedCurrentDirectory cwd(other.path().toStdString());
+    ScopedCurrentDirectory cwd(other.Path());
     Attempt(WatchUrl(video_.id));
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
     ExpectIdle();
@@ -192,11 +185,11 @@ TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     std::filesystem::create_directory(dir_ + "My Videos");
     WriteFile(VideoPath(video_.id), "old video");
     DroppedUrl = WatchUrl(video_.id);
-    form_.Perform(WM_START_DOWNLOAD);
-    ASSERT_TRUE(form_.pnl1->isVisible() || !form_.pnl1->isHidden());
-    ASSERT_TRUE(WaitUntil([this] { return form_.g1->Progress() > 0; }));
-    form_.Button1Click();
-    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); },
+    attempt_.Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(view_.panelShown);
+    ASSERT_TRUE(WaitUntil([this] { return view_.gauge > 0; }));
+    attempt_.Button1Click();
+    ASSERT_TRUE(WaitUntil([this] { return !Downloading && attempt_.Worker.expired(); },
                           std::chrono::seconds(10)));
     EXPECT_TRUE(log_.messages.empty());
     EXPECT_TRUE(log_.questions.empty());
@@ -205,23 +198,31 @@ TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     ExpectIdle();
 }
 
-TEST_F(AttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) {
+// The window goes first, destroying its attempt: the worker runs on, but nothing it reports
+// reaches the window any more.
+TEST_F(AttemptTest, AttemptDestroyedMidTransferPostsNothingMore) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);
     DialogLog otherLog;
-    QPointer<TGetPage> worker;
+    RecordingView window(otherLog);
+    std::weak_ptr<TGetPage> worker;
+    int postedBefore = 0;
     {
-        TForm1 doomed;
-        doomed.SetDialogs(std::make_unique<RecordingDialogs>(otherLog));
+        TDownloadAttempt doomed(window);
+        window.Attach(&doomed);
         doomed.SetExecutableDirectory(dir_);
         doomed.SetTransferReadTimeout(500);
         DroppedUrl = WatchUrl(video_.id);
         doomed.Perform(WM_START_DOWNLOAD);
         worker = doomed.Worker;
-        ASSERT_TRUE(WaitUntil([&] { return doomed.g1->Progress() > 0; }));
+        ASSERT_FALSE(worker.expired());
+        ASSERT_TRUE(WaitUntil([&] { return window.PostedCount() > 0; }));
+        window.Attach(nullptr);
+        postedBefore = window.PostedCount();
     }
-    // The worker times out on the stalled server and posts to a window that is gone.
-    ASSERT_TRUE(WaitUntil([&] { return worker.isNull(); }, std::chrono::seconds(10)));
+    // The worker times out on the stalled server and reports to an attempt that is gone.
+    ASSERT_TRUE(WaitUntil([&] { return worker.expired(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(window.PostedCount(), postedBefore);
     EXPECT_TRUE(otherLog.messages.empty());
     EXPECT_FALSE(AnyDownFile());
 }
@@ -301,13 +302,10 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
     ExpectIdle();
 }
 
-enum class PasteBy { Keys, Menu };
-
 struct PasteCase {
     const char* name;
     friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
     std::function<std::string(const std::string& watchUrl)> clipboard;
-    PasteBy by;
     bool downloading;  // an attempt is already under way
     std::vector<std::string> messages;
     bool saved;
@@ -319,24 +317,13 @@ class Paste : public AttemptTest, public ::testing::WithParamInterface<PasteCase
 // refusals.
 TEST_P(Paste, ActsAsADropOfTheClipboardText) {
     const auto& c = GetParam();
-    QApplication::clipboard()->setText(QString::fromStdString(c.clipboard(WatchUrl(video_.id))));
     DroppedUrl = "before";
     Downloading = c.downloading;
-    if (c.by == PasteBy::Keys) {
-        form_.img1->setFocus();
-        QTest::keyClick(form_.img1, Qt::Key_V, Qt::ControlModifier);
-    } else {
-        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                                    form_.img1->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(form_.img1, &menuEvent);
-        auto* menu = form_.img1->findChild<QMenu*>();
-        ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->actions().size(), 1);
-        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Paste link"));
-        menu->actions().first()->trigger();
-        menu->close();
+    attempt_.PasteLink(c.clipboard(WatchUrl(video_.id)));
+    ASSERT_TRUE(WaitUntil([this] { return attempt_.Worker.expired(); }));
+    if (!c.downloading) {
+        ASSERT_TRUE(WaitForTheEnd());
     }
-    ASSERT_TRUE(WaitUntil([this] { return form_.Worker.isNull(); }));
     Downloading = false;
     EXPECT_EQ(log_.messages, c.messages);
     EXPECT_EQ(FileExists(VideoPath(video_.id)), c.saved);
@@ -344,38 +331,265 @@ TEST_P(Paste, ActsAsADropOfTheClipboardText) {
     EXPECT_EQ(DroppedUrl == "before", !attempted);
 }
 
+using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
     Cases, Paste,
-    ::testing::Values(PasteCase{"LinkByKeys",
-                                [](const std::string& url) { return url; },
-                                PasteBy::Keys,
-                                false,
-                                {},
-                                true},
-                      PasteCase{"LinkByMenu",
-                                [](const std::string& url) { return url; },
-                                PasteBy::Menu,
-                                false,
-                                {},
-                                true},
-                      PasteCase{"TitleWarnsThenFails",
-                                [](const std::string&) { return std::string("Funny cat video"); },
-                                PasteBy::Keys,
-                                false,
-                                {NoUrl, DownloadError},
-                                false},
-                      PasteCase{"EmptyClipboardDoesNothing",
-                                [](const std::string&) { return std::string(); },
-                                PasteBy::Keys,
-                                false,
-                                {},
-                                false},
-                      PasteCase{"RefusedDuringAnAttempt",
-                                [](const std::string& url) { return url; },
-                                PasteBy::Menu,
-                                true,
-                                {},
-                                false}),
+    ::testing::Values(
+        PasteCase{"Link", [](const std::string& url) { return url; }, false, {}, true},
+        PasteCase{"TitleWarnsThenFails",
+                  [](const std::string&) { return std::string("Funny cat video"); },
+                  false,
+                  {NoUrl, DownloadError},
+                  false},
+        PasteCase{"EmptyClipboardDoesNothing",
+                  [](const std::string&) { return std::string(); },
+                  false,
+                  {},
+                  false},
+        PasteCase{"EndsAtTheFirstZeroByte",
+                  [](const std::string& url) { return url + "\0 and more"s; },
+                  false,
+                  {},
+                  true},
+        PasteCase{"OnlyAZeroByteDoesNothing",
+                  [](const std::string&) { return "\0http://a/"s; },
+                  false,
+                  {},
+                  false},
+        PasteCase{
+            "RefusedDuringAnAttempt", [](const std::string& url) { return url; }, true, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct InsideABoxCase {
+    const char* name;
+    friend void PrintTo(const InsideABoxCase& c, std::ostream* os) { *os << c.name; }
+    // What the user does while the first attempt's box is open.
+    std::function<void(TDownloadAttempt&, TDragAndDropOLE&, const std::string& link)> meanwhile;
+};
+
+class InsideABox : public AttemptTest, public ::testing::WithParamInterface<InsideABoxCase> {};
+
+// A box of the attempt (here the warning before the page fetch, shown before Downloading is
+// set) leaves the window's message loop running: a drop or a paste then must not start a
+// second attempt inside the first.
+TEST_P(InsideABox, NoSecondAttemptStarts) {
+    const std::string second = WatchUrl(video_.id);
+    bool boxWasOpen = false;
+    view_.whileBoxOpen = [&] {
+        boxWasOpen = attempt_.MessageBoxOpen();
+        EXPECT_FALSE(attempt_.AcceptsDrop());
+        GetParam().meanwhile(attempt_, dropTarget_, second);
+    };
+    Attempt("Funny cat video");
+    EXPECT_TRUE(boxWasOpen);
+    EXPECT_EQ(log_.messages, (std::vector<std::string>{NoUrl, DownloadError}));
+    EXPECT_EQ(DroppedUrl, "Funny cat video");
+    EXPECT_TRUE(service_.Requests().empty()) << "the second link was fetched";
+    EXPECT_FALSE(FileExists(VideoPath(video_.id)));
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsideABox,
+    ::testing::Values(
+        InsideABoxCase{"Drop",
+                       [](TDownloadAttempt&, TDragAndDropOLE& target, const std::string& link) {
+                           FakeDataObject data(S_OK, S_OK, link);
+                           DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+                           EXPECT_EQ(target.DragEnter(&data, 0, {}, &effect), S_OK);
+                           effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+                           EXPECT_EQ(target.DragOver(0, {}, &effect), S_OK);
+                           EXPECT_EQ(effect, DROPEFFECT_NONE);
+                           effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+                           target.Drop(&data, 0, {}, &effect);
+                           EXPECT_EQ(effect, DROPEFFECT_NONE);
+                           EXPECT_EQ(data.gets, 0) << "the refused drop's text was taken";
+                       }},
+        InsideABoxCase{"Paste", [](TDownloadAttempt& attempt, TDragAndDropOLE&,
+                                   const std::string& link) { attempt.PasteLink(link); }},
+        InsideABoxCase{"StartMessage",
+                       [](TDownloadAttempt& attempt, TDragAndDropOLE&, const std::string& link) {
+                           DroppedUrl = link;
+                           attempt.Perform(WM_START_DOWNLOAD);
+                           DroppedUrl = "Funny cat video";
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StrayOutcomeCase {
+    const char* name;
+    friend void PrintTo(const StrayOutcomeCase& c, std::ostream* os) { *os << c.name; }
+    unsigned message;
+};
+
+class StrayOutcome : public AttemptTest, public ::testing::WithParamInterface<StrayOutcomeCase> {};
+
+// An outcome with no attempt running (a late or a forged message) is not the user's business.
+TEST_P(StrayOutcome, IsIgnoredWhenNoAttemptRuns) {
+    view_.gauge = 7;
+    attempt_.Perform(GetParam().message, 42);
+    EXPECT_TRUE(log_.messages.empty());
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_TRUE(log_.opened.empty());
+    EXPECT_EQ(view_.gauge, 7);
+    // Nor after an attempt has ended and its outcome has been handled.
+    Attempt(WatchUrl(video_.id));
+    ASSERT_EQ(log_.questions.size(), 1u);
+    attempt_.Perform(GetParam().message, 42);
+    EXPECT_EQ(log_.questions.size(), 1u);
+    EXPECT_TRUE(log_.messages.empty());
+    EXPECT_EQ(view_.gauge, 100);
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StrayOutcome,
+                         ::testing::Values(StrayOutcomeCase{"Done", WM_DOWNLOAD_DONE},
+                                           StrayOutcomeCase{"Failed", WM_DOWNLOAD_FAILED},
+                                           StrayOutcomeCase{"Progress", WM_DOWNLOAD_PROGRESS}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The attempt's way through the window, step by step: the window's messages are handled
+// first, the gauge is set to 0 and the search button disabled for the page fetch, the panel
+// shows once the worker runs.
+TEST_F(AttemptTest, StepsShowOnTheWindowInOrder) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    view_.calls.clear();
+    DroppedUrl = WatchUrl(video_.id);
+    attempt_.Perform(WM_START_DOWNLOAD);
+    EXPECT_EQ(view_.calls,
+              (std::vector<std::string>{"ProcessMessages", "SetGauge 0", "EnableSearchButton 0",
+                                        "EnableSearchButton 1", "ShowProgressPanel 1"}));
+    EXPECT_TRUE(Downloading);
+    EXPECT_FALSE(attempt_.AcceptsDrop());
+    attempt_.Button1Click();
+    ASSERT_TRUE(WaitForTheEnd(std::chrono::seconds(10)));
+    ExpectIdle();
+}
+
+// Stop with no worker yet, and Stop after the worker has gone, only set the flag.
+TEST_F(AttemptTest, StopWithoutAWorkerOnlySetsTheFlag) {
+    attempt_.Button1Click();
+    EXPECT_TRUE(StopPressed);
+    StopPressed = false;
+    Attempt(WatchUrl(video_.id));
+    ASSERT_TRUE(attempt_.Worker.expired());
+    attempt_.Button1Click();
+    EXPECT_TRUE(StopPressed);
+    StopPressed = false;
+}
+
+// The click and key rules of the keyword box, the search button and the link.
+class WindowRules : public ::testing::Test {
+  protected:
+    WindowRules() : view_(log_), attempt_(view_) {}
+
+    DialogLog log_;
+    RecordingView view_;
+    TDownloadAttempt attempt_;
+};
+
+const std::string SearchPage = "http://www.mossgrab.example/youtubese.html?q=";
+
+enum class Trigger { Button, Enter, OtherKey };
+
+struct SearchCase {
+    const char* name;
+    bool clickFirst;
+    std::string typed;  // typed after the optional click
+    Trigger trigger;
+    bool buttonEnabled;
+    std::vector<std::string> expected;
+    friend void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeywordSearch : public WindowRules, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(KeywordSearch, NavigatesToTheSearchPage) {
+    const auto& c = GetParam();
+    if (c.clickFirst)
+        attempt_.edt1Click();
+    view_.keywords += c.typed;
+    view_.searchEnabled = c.buttonEnabled;
+    switch (c.trigger) {
+        case Trigger::Button:
+            attempt_.btn1Click();
+            break;
+        case Trigger::Enter:
+            attempt_.edt1KeyDown(13);
+            break;
+        case Trigger::OtherKey:
+            attempt_.edt1KeyDown('A');
+            break;
+    }
+    EXPECT_EQ(view_.navigated, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeywordSearch,
+    ::testing::Values(
+        SearchCase{"ButtonAfterTyping", true, "cats", Trigger::Button, true, {SearchPage + "cats"}},
+        SearchCase{"EnterSearchesLikeTheButton",
+                   true,
+                   "cats",
+                   Trigger::Enter,
+                   true,
+                   {SearchPage + "cats"}},
+        SearchCase{
+            "EnterWhileButtonDisabled", true, "cats", Trigger::Enter, false, {SearchPage + "cats"}},
+        SearchCase{"OtherKeysDoNothing", true, "cats", Trigger::OtherKey, true, {}},
+        SearchCase{"HintSearchedWhenNeverClicked",
+                   false,
+                   "",
+                   Trigger::Button,
+                   true,
+                   {SearchPage + "Type Keywords Here"}},
+        SearchCase{"EmptyBoxDoesNothing", true, "", Trigger::Button, true, {}},
+        SearchCase{"EmptyBoxEnterDoesNothing", true, "", Trigger::Enter, true, {}},
+        SearchCase{"SpacesAndAmpersandUnescaped",
+                   true,
+                   " cats & dogs ",
+                   Trigger::Enter,
+                   true,
+                   {SearchPage + " cats & dogs "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowRules, ClickClearsOnlyTheHint) {
+    attempt_.edt1Click();
+    EXPECT_EQ(view_.keywords, "");
+    view_.keywords = "my words";
+    attempt_.edt1Click();
+    EXPECT_EQ(view_.keywords, "my words");
+    view_.keywords = "Type Keywords Here ";
+    attempt_.edt1Click();
+    EXPECT_EQ(view_.keywords, "Type Keywords Here ") << "only the hint exactly";
+}
+
+TEST_F(WindowRules, LinkLabelOpensTheHomePage) {
+    attempt_.Label1Click();
+    EXPECT_EQ(log_.opened, std::vector<std::string>{"http://mossgrab.example/"});
+    EXPECT_TRUE(view_.navigated.empty());
+}
+
+TEST_F(WindowRules, ShowingTheWindowOpensTheStartPage) {
+    attempt_.FormShow();
+    EXPECT_EQ(view_.navigated,
+              std::vector<std::string>{"http://www.mossgrab.example/blankyoutube.html"});
+}
+
+TEST(AttemptCreation, LeavesTheWindowIdleAndTheSharedStateClear) {
+    DroppedUrl = "left over";
+    StopPressed = true;
+    Downloading = true;
+    DialogLog log;
+    RecordingView view(log);
+    TDownloadAttempt attempt(view);
+    EXPECT_FALSE(view.panelShown);
+    EXPECT_EQ(view.gauge, 50) << "the gauge keeps its design value until a transfer";
+    EXPECT_TRUE(DroppedUrl.empty());
+    EXPECT_FALSE(StopPressed);
+    EXPECT_FALSE(Downloading);
+    EXPECT_TRUE(attempt.AcceptsDrop());
+    EXPECT_TRUE(attempt.Worker.expired());
+}
 
 }  // namespace

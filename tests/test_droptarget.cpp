@@ -1,43 +1,59 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFrame>
-#include <QMimeData>
-#include <QTemporaryDir>
-#include <QUrl>
-#include <QWidget>
-
-#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "draganddropole.h"
-#include "dropbridge.h"
 #include "sharedstate.h"
 #include "support/fakedataobject.h"
-#include "support/recordingdialogs.h"
-#include "support/testing.h"
-#include "support/videoservice.h"
-#include "unit1.h"
 #include "windowmessages.h"
 
+// The drop target without a window: a window of our own that counts its registrations, data
+// objects that offer fixed bytes, and the messages it sends kept in order.
+
 namespace {
+
+// A drop window that keeps one registration, as a real one does.
+class CountingDropWindow : public DropWindow {
+  public:
+    HRESULT Register(IDropTarget* target) override {
+        ++registers;
+        if (registered)
+            return DRAGDROP_E_ALREADYREGISTERED;
+        registered = target;
+        return S_OK;
+    }
+    HRESULT Revoke() override {
+        ++revokes;
+        if (!registered)
+            return DRAGDROP_E_NOTREGISTERED;
+        registered = nullptr;
+        return S_OK;
+    }
+
+    IDropTarget* registered = nullptr;
+    int registers = 0, revokes = 0;
+};
 
 class DropTargetTest : public ::testing::Test {
   protected:
     DropTargetTest()
-        : target_(&panel_, [this](unsigned message) {
-              messages_.push_back(message);
-              urlsAtMessage_.push_back(DroppedUrl);
-          }) {
+        : target_(
+              &window_,
+              [this](unsigned message) {
+                  messages_.push_back(message);
+                  urlsAtMessage_.push_back(DroppedUrl);
+              },
+              [this] { return accepting_; }) {
         DroppedUrl = "previous";
         Downloading = false;
     }
     ~DropTargetTest() override { Downloading = false; }
 
-    QWidget panel_;
+    CountingDropWindow window_;
     std::vector<unsigned> messages_;
     std::vector<std::string> urlsAtMessage_;
+    bool accepting_ = true;  // what the attempt answers when asked whether it takes a drop
     TDragAndDropOLE target_;
 };
 
@@ -61,10 +77,15 @@ TEST_P(DropTable, EnterThenDrop) {
     EXPECT_EQ(target_.DragEnter(&data, 0, {}, &effect), c.query);
     EXPECT_EQ(effect, c.enterEffect);
     EXPECT_EQ(data.lastFormat.cfFormat, CF_TEXT);
+    EXPECT_EQ(data.lastFormat.ptd, nullptr);
+    EXPECT_EQ(data.lastFormat.dwAspect, DVASPECT_CONTENT);
     EXPECT_EQ(data.lastFormat.lindex, -1);
     EXPECT_EQ(data.lastFormat.tymed, TYMED_HGLOBAL);
 
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target_.Drop(&data, 0, {}, &effect), c.dropResult);
+    // A copy, never a move: a move tells the dragging program to delete its text.
+    EXPECT_EQ(effect, c.started ? DROPEFFECT_COPY : DROPEFFECT_NONE);
     EXPECT_EQ(data.gets, Failed(c.query) ? 0 : 1) << "no data is asked for after a failed check";
     if (c.started) {
         ASSERT_EQ(messages_, std::vector<unsigned>{WM_START_DOWNLOAD});
@@ -103,17 +124,77 @@ TEST_F(DropTargetTest, NoDataObjectFails) {
     EXPECT_EQ(target_.DragEnter(nullptr, 0, {}, &effect), E_FAIL);
     EXPECT_EQ(target_.EnterResult, E_FAIL);
     EXPECT_EQ(target_.Drop(nullptr, 0, {}, &effect), E_FAIL);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(DropTargetTest, DragOverRefusesOnlyWhileDownloading) {
-    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+struct OverCase {
+    const char* name;
+    friend void PrintTo(const OverCase& c, std::ostream* os) { *os << c.name; }
+    HRESULT query;     // the data object's answer to the format check
+    bool downloading;  // Downloading is set
+    bool accepting;    // the attempt takes a drop (no box of its own is open)
+    DWORD offered;     // what the dragging program allows
+    DWORD answer;      // DragOver's effect
+    bool started;      // whether the drop that follows starts an attempt
+};
+
+class OverAndDrop : public DropTargetTest, public ::testing::WithParamInterface<OverCase> {};
+
+// DragOver and Drop answer a copy when the drop would start an attempt, and nothing at all
+// otherwise; a refused drop takes no data.
+TEST_P(OverAndDrop, AnswerCopyOrNothing) {
+    const auto& c = GetParam();
+    FakeDataObject data(c.query, S_OK, "http://a/b");
+    DWORD effect = c.offered;
+    target_.DragEnter(&data, 0, {}, &effect);
+    Downloading = c.downloading;
+    accepting_ = c.accepting;
+    effect = c.offered;
     EXPECT_EQ(target_.DragOver(0, {}, &effect), S_OK);
-    EXPECT_EQ(effect, DROPEFFECT_COPY | DROPEFFECT_LINK) << "left as the platform passed it";
-    Downloading = true;
-    EXPECT_EQ(target_.DragOver(0, {}, &effect), S_OK);
-    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(effect, c.answer);
     EXPECT_EQ(target_.DragLeave(), S_OK);
+    effect = c.offered;
+    target_.Drop(&data, 0, {}, &effect);
+    EXPECT_EQ(effect, c.started ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+    EXPECT_EQ(messages_.size(), c.started ? 1u : 0u);
+    EXPECT_EQ(DroppedUrl, c.started ? "http://a/b" : "previous");
+    EXPECT_EQ(data.gets, c.started ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverAndDrop,
+    ::testing::Values(
+        OverCase{"CopyOffered", S_OK, false, true, DROPEFFECT_COPY, DROPEFFECT_COPY, true},
+        OverCase{"MoveOfferedToo", S_OK, false, true, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+                 DROPEFFECT_COPY, true},
+        OverCase{"MoveAlone", S_OK, false, true, DROPEFFECT_MOVE, DROPEFFECT_COPY, true},
+        OverCase{"EveryEffect", S_OK, false, true,
+                 DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY, true},
+        OverCase{"NoTextOffered", DV_E_FORMATETC, false, true, DROPEFFECT_COPY, DROPEFFECT_NONE,
+                 false},
+        OverCase{"WhileDownloading", S_OK, true, true, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+                 DROPEFFECT_NONE, false},
+        OverCase{"WhileABoxIsOpen", S_OK, false, false, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+                 DROPEFFECT_NONE, false},
+        OverCase{"WhileBoth", S_OK, true, false, DROPEFFECT_COPY, DROPEFFECT_NONE, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A source may hand out another medium than the one asked for: it is not read as memory, and
+// it is still released.
+TEST_F(DropTargetTest, MediumOtherThanMemoryIsNotRead) {
+    FakeDataObject data(S_OK, S_OK, "http://a/b");
+    data.mediumTymed = TYMED_FILE;
+    DWORD effect = DROPEFFECT_COPY;
+    ASSERT_EQ(target_.DragEnter(&data, 0, {}, &effect), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target_.Drop(&data, 0, {}, &effect), DV_E_TYMED);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(data.gets, 1);
+    EXPECT_EQ(data.Memory().LockCount(), 0);
+    EXPECT_EQ(data.refs, 1u) << "the medium is handed back";
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(DroppedUrl, "previous");
 }
 
 TEST_F(DropTargetTest, InterfaceAndReferenceCounting) {
@@ -131,151 +212,39 @@ TEST_F(DropTargetTest, InterfaceAndReferenceCounting) {
 }
 
 TEST(DropRegistration, LastsAsLongAsTheTarget) {
-    QWidget panel;
+    CountingDropWindow window;
     {
-        TDragAndDropOLE target(&panel, [](unsigned) {});
-        EXPECT_TRUE(panel.acceptDrops());
-        EXPECT_EQ(RegisterDragDrop(&panel, &target), DRAGDROP_E_ALREADYREGISTERED);
+        TDragAndDropOLE target(&window, [](unsigned) {});
+        EXPECT_TRUE(target.Registered());
+        EXPECT_EQ(window.registered, &target);
+        EXPECT_EQ(RegisterDragDrop(&window, &target), DRAGDROP_E_ALREADYREGISTERED);
     }
-    EXPECT_FALSE(panel.acceptDrops());
-    EXPECT_EQ(RevokeDragDrop(&panel), DRAGDROP_E_NOTREGISTERED);
+    EXPECT_EQ(window.registered, nullptr);
+    EXPECT_EQ(window.revokes, 1);
 }
 
-struct MimeCase {
-    const char* name;
-    QList<QUrl> urls;
-    QString text;
-    bool offered;
-    std::string expected;
-    friend void PrintTo(const MimeCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class MimeTable : public ::testing::TestWithParam<MimeCase> {};
-
-TEST_P(MimeTable, OffersTheLinkAsText) {
-    const auto& c = GetParam();
-    QMimeData mime;
-    if (!c.urls.isEmpty())
-        mime.setUrls(c.urls);
-    if (!c.text.isNull())
-        mime.setText(c.text);
-    auto* data = new MimeDataObject(&mime);
-    FORMATETC text{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    EXPECT_EQ(data->QueryGetData(&text), c.offered ? S_OK : DV_E_FORMATETC);
-    STGMEDIUM medium;
-    if (c.offered) {
-        ASSERT_EQ(data->GetData(&text, &medium), S_OK);
-        EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(medium.hGlobal))), c.expected);
-        GlobalUnlock(medium.hGlobal);
-        ReleaseStgMedium(&medium);
+// A registration that failed is not withdrawn: the window's registration may be another
+// target's.
+TEST(DropRegistration, FailureIsKnownAndLeavesTheOtherRegistrationAlone) {
+    CountingDropWindow window;
+    TDragAndDropOLE first(&window, [](unsigned) {});
+    {
+        TDragAndDropOLE second(&window, [](unsigned) {});
+        EXPECT_FALSE(second.Registered());
+        EXPECT_EQ(second.RegisterResult, DRAGDROP_E_ALREADYREGISTERED);
     }
-    FORMATETC other = text;
-    other.cfFormat = 13;
-    EXPECT_EQ(data->QueryGetData(&other), DV_E_FORMATETC);
-    data->Release();
+    EXPECT_EQ(window.revokes, 0);
+    EXPECT_EQ(window.registered, &first);
+
+    TDragAndDropOLE nowhere(nullptr, [](unsigned) {});
+    EXPECT_FALSE(nowhere.Registered());
+    EXPECT_EQ(nowhere.RegisterResult, DRAGDROP_E_INVALIDHWND);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MimeTable,
-    ::testing::Values(
-        // What a browser puts in a link drag: the address in the URL list, the title as text.
-        MimeCase{"BrowserLink",
-                 {QUrl("http://127.0.0.1:8080/watch?v=abc")},
-                 "A video title",
-                 true,
-                 "http://127.0.0.1:8080/watch?v=abc"},
-        MimeCase{
-            "FirstOfSeveralUrls", {QUrl("http://a/1"), QUrl("http://b/2")}, {}, true, "http://a/1"},
-        MimeCase{"PlainTextOnly",
-                 {},
-                 "http://www.youtube.com/watch?v=x",
-                 true,
-                 "http://www.youtube.com/watch?v=x"},
-        MimeCase{"NothingTextual", {}, {}, false, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The window with its real drop target, fed the Qt events a browser drag produces.
-class WindowDropTest : public ::testing::Test {
-  protected:
-    WindowDropTest() : cwd_(folder_.path().toStdString()), proxy_(service_.BaseUrl()) {
-        form_.SetDialogs(std::make_unique<RecordingDialogs>(log_));
-        form_.SetExecutableDirectory(folder_.path().toStdString() + "/");
-        video_.id = "dropVideo01";
-        video_.size = 256 * 1024;
-        service_.AddVideo(video_);
-    }
-    ~WindowDropTest() override {
-        WaitUntil([this] { return form_.Worker.isNull(); });
-    }
-
-    // Enter, move and drop at the picture's centre; gives whether the drop was accepted.
-    bool DragAndDrop(QMimeData& mime) {
-        const QPointF at(form_.pnl3->width() / 2.0, form_.pnl3->height() / 2.0);
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
-                              Qt::NoModifier);
-        QCoreApplication::sendEvent(form_.pnl3, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(form_.pnl3, &move);
-        if (!move.isAccepted())
-            return false;
-        QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(form_.pnl3, &drop);
-        return drop.isAccepted();
-    }
-
-    VideoService service_;
-    QTemporaryDir folder_;
-    ScopedCurrentDirectory cwd_;
-    ScopedProxy proxy_;
-    DialogLog log_;
-    TForm1 form_;
-    VideoService::Video video_;
-};
-
-TEST_F(WindowDropTest, BrowserLinkDropStartsTheAttemptBeforeReturning) {
-    QMimeData mime;
-    const std::string watch = service_.BaseUrl() + "/watch?v=" + video_.id;
-    mime.setUrls({QUrl(QString::fromStdString(watch))});
-    mime.setText(QStringLiteral("Some video title"));
-    ASSERT_TRUE(DragAndDrop(mime));
-    // The page was fetched and the worker started inside the drop.
-    EXPECT_EQ(DroppedUrl, watch);
-    EXPECT_TRUE(FileExists(folder_.path().toStdString() + "/youtube.0"));
-    EXPECT_TRUE(Downloading);
-    EXPECT_FALSE(form_.pnl1->isHidden());
-
-    // A second drag over the picture is refused while the first attempt runs.
-    QMimeData second;
-    second.setUrls({QUrl(QStringLiteral("http://127.0.0.1:1/watch?v=other"))});
-    EXPECT_FALSE(DragAndDrop(second));
-
-    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); }));
-    EXPECT_EQ(ReadFile(folder_.path().toStdString() + "/My Videos/" + video_.id + ".flv"),
-              VideoService::SyntheticBytes(video_.size));
-    EXPECT_EQ(log_.questions.size(), 1u);
-}
-
-TEST_F(WindowDropTest, DroppedTitleWarnsThenFails) {
-    QMimeData mime;
-    mime.setText(QStringLiteral("Funny cat video"));
-    ASSERT_TRUE(DragAndDrop(mime));
-    EXPECT_EQ(DroppedUrl, "Funny cat video");
-    EXPECT_EQ(log_.messages,
-              (std::vector<std::string>{
-                  "Please type URL correctly",
-                  "Download error, please check your internet connection and retry"}));
-    EXPECT_FALSE(Downloading);
-}
-
-TEST_F(WindowDropTest, DragWithoutTextIsRefused) {
-    QMimeData mime;
-    mime.setData(QStringLiteral("image/png"), QByteArray("\x89PNG", 4));
-    EXPECT_FALSE(DragAndDrop(mime));
-    EXPECT_TRUE(DroppedUrl.empty());
-    EXPECT_TRUE(log_.messages.empty());
+TEST(DropRegistration, OleSessionKnowsItsOutcome) {
+    OleSession ole;
+    EXPECT_TRUE(ole.Ok());
+    EXPECT_EQ(ole.Result, S_OK);
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QFrame>
-#include <QTemporaryDir>
-#include <QToolButton>
-
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,9 +7,10 @@
 #include <csignal>
 #include <filesystem>
 
+#include "httpclient.h"
 #include "sharedstate.h"
+#include "support/fakedataobject.h"
 #include "support/windowattempt.h"
-#include "unit1.h"
 #include "windowmessages.h"
 
 // Faults and hostile input through whole attempts: every row checks what the user is told
@@ -24,7 +21,7 @@ namespace {
 class FaultTest : public WindowAttemptTest {
   protected:
     FaultTest() {
-        form_.SetTransferReadTimeout(700);
+        attempt_.SetTransferReadTimeout(700);
         video_.id = "faultVideo1";
         video_.size = 4 * 1024 * 1024;
         service_.AddVideo(video_);
@@ -256,22 +253,32 @@ TEST_F(FaultTest, SecondDropDuringAnAttemptIsRefused) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);
     DroppedUrl = Base() + "/watch?v=" + video_.id;
-    form_.Perform(WM_START_DOWNLOAD);
+    attempt_.Perform(WM_START_DOWNLOAD);
     ASSERT_TRUE(Downloading);
-    std::uint32_t effect = DROPEFFECT_COPY;
-    EXPECT_EQ(form_.DropTarget->DragOver(0, {}, &effect), S_OK);
+    FakeDataObject second(S_OK, S_OK, Base() + "/watch?v=other");
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(dropTarget_.DragEnter(&second, 0, {}, &effect), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(dropTarget_.DragOver(0, {}, &effect), S_OK);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
-    form_.Button1Click();
-    ASSERT_TRUE(WaitUntil([this] { return !Downloading && form_.Worker.isNull(); }));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(dropTarget_.Drop(&second, 0, {}, &effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(second.gets, 0);
+    EXPECT_EQ(DroppedUrl, Base() + "/watch?v=" + video_.id);
+    attempt_.Button1Click();
+    ASSERT_TRUE(WaitForTheEnd());
     EXPECT_TRUE(log_.messages.empty());
     ExpectCleanAndIdle();
 }
 
 TEST(ProductionTimeouts, PageTenSecondsTransferSixty) {
-    TForm1 form;
-    EXPECT_EQ(form.idhtp1->ReadTimeout, 10000);
-    EXPECT_EQ(form.idhtp1->ConnectTimeout, 10000);
-    EXPECT_EQ(form.TransferReadTimeout(), 60000);
+    DialogLog log;
+    RecordingView view(log);
+    TDownloadAttempt attempt(view);
+    EXPECT_EQ(attempt.idhtp1->ReadTimeout, 10000);
+    EXPECT_EQ(attempt.idhtp1->ConnectTimeout, 10000);
+    EXPECT_EQ(attempt.TransferReadTimeout(), 60000);
     EXPECT_EQ(TGetPage::DefaultReadTimeout, 60000);
 }
 

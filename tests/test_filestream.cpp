@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -13,8 +11,8 @@ namespace {
 
 // Blocks of every size around the buffer's: each byte lands once, in order.
 TEST(FileStream, GatheredAndPassedThroughBlocksKeepTheirOrder) {
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/out.bin";
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/out.bin";
     std::string expected;
     {
         TFileStream stream(path);
@@ -35,8 +33,8 @@ TEST(FileStream, GatheredAndPassedThroughBlocksKeepTheirOrder) {
 }
 
 TEST(FileStream, DestructorWritesOutWhatIsLeft) {
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/out.bin";
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/out.bin";
     {
         TFileStream stream(path);
         stream.Write("partial", 7);
@@ -45,13 +43,13 @@ TEST(FileStream, DestructorWritesOutWhatIsLeft) {
 }
 
 TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
-    QTemporaryDir folder;
+    TemporaryFolder folder;
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit tiny = old;
     tiny.rlim_cur = 4;
-    TFileStream stream(folder.path().toStdString() + "/out.bin");
+    TFileStream stream(folder.Path() + "/out.bin");
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     stream.Write("more than four bytes", 20);  // still in the buffer
     EXPECT_THROW(stream.Close(), std::runtime_error);

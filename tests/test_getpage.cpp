@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QObject>
-#include <QPointer>
-#include <QTemporaryDir>
-
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
 
 #include "getpage.h"
@@ -16,10 +14,30 @@
 
 namespace {
 
-// Stands where the window would: receives the worker's messages and progress.
-struct Outcome {
-    std::vector<unsigned> messages;
-    std::vector<int> progress;
+// Stands where the window would: keeps what the worker reports, as it reports it.
+class RecordingSink : public TGetPageSink {
+  public:
+    void Progress(int percent) override {
+        std::lock_guard lock(lock_);
+        progress_.push_back(percent);
+    }
+    void Posted(unsigned message) override {
+        std::lock_guard lock(lock_);
+        messages_.push_back(message);
+    }
+    std::vector<unsigned> Messages() const {
+        std::lock_guard lock(lock_);
+        return messages_;
+    }
+    std::vector<int> Percentages() const {
+        std::lock_guard lock(lock_);
+        return progress_;
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<unsigned> messages_;
+    std::vector<int> progress_;
 };
 
 class GetPageTest : public ::testing::Test {
@@ -29,7 +47,7 @@ class GetPageTest : public ::testing::Test {
         video_.id = "vid00000001";
         video_.size = 2 * 1024 * 1024;
         service_.AddVideo(video_);
-        target_ = folder_.path().toStdString() + "/" + VideoFileName(video_.id);
+        target_ = folder_.Path() + "/" + VideoFileName(video_.id);
     }
     ~GetPageTest() override { StopPressed = false; }
 
@@ -42,22 +60,17 @@ class GetPageTest : public ::testing::Test {
         return FormDownloadAddress(args);
     }
 
-    // Starts a worker as the window does; the returned pointer goes null when it deleted itself.
-    QPointer<TGetPage> Start(int readTimeout = TGetPage::DefaultReadTimeout) {
-        auto* worker = new TGetPage(Address(), target_, readTimeout);
-        QObject::connect(
-            worker, &TGetPage::MessagePosted, &receiver_,
-            [this](unsigned m) { outcome_.messages.push_back(m); }, Qt::QueuedConnection);
-        QObject::connect(
-            worker, &TGetPage::ProgressChanged, &receiver_,
-            [this](int p) { outcome_.progress.push_back(p); }, Qt::QueuedConnection);
+    // Starts a worker as the window does; the returned pointer expires once the run has let
+    // go of the worker.
+    std::weak_ptr<TGetPage> Start(int readTimeout = TGetPage::DefaultReadTimeout) {
+        auto worker = std::make_shared<TGetPage>(Address(), target_, sink_, readTimeout);
         worker->Resume();
         return worker;
     }
 
     void RunToEnd(int readTimeout = TGetPage::DefaultReadTimeout) {
-        QPointer<TGetPage> worker = Start(readTimeout);
-        ASSERT_TRUE(WaitUntil([&] { return worker.isNull() && !outcome_.messages.empty(); },
+        std::weak_ptr<TGetPage> worker = Start(readTimeout);
+        ASSERT_TRUE(WaitUntil([&] { return worker.expired() && !sink_->Messages().empty(); },
                               std::chrono::seconds(60)));
     }
 
@@ -66,20 +79,20 @@ class GetPageTest : public ::testing::Test {
     VideoService service_;
     ScopedProxy proxy_;
     VideoService::Video video_;
-    QTemporaryDir folder_;
+    TemporaryFolder folder_;
     std::string target_;
-    QObject receiver_;
-    Outcome outcome_;
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
 };
 
 TEST_F(GetPageTest, SuccessPlacesTheServedBytesAndPostsDoneOnce) {
     WriteFile(target_, "old video");
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
     EXPECT_EQ(ReadFile(target_), VideoService::SyntheticBytes(video_.size));
     EXPECT_FALSE(LeftoverDownFile());
-    ASSERT_FALSE(outcome_.progress.empty());
-    EXPECT_EQ(outcome_.progress.back(), 100);
+    const std::vector<int> percentages = sink_->Percentages();
+    ASSERT_FALSE(percentages.empty());
+    EXPECT_EQ(percentages.back(), 100);
 
     // The transfer went through the system proxy with the worker's user agent.
     bool sawGetVideo = false;
@@ -97,8 +110,8 @@ TEST_F(GetPageTest, ReplyWithoutLengthLeavesTheGaugeAlone) {
     video_.delivery = VideoService::Delivery::WithoutLength;
     service_.AddVideo(video_);
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_DONE});
-    EXPECT_TRUE(outcome_.progress.empty());
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    EXPECT_TRUE(sink_->Percentages().empty());
     EXPECT_EQ(ReadFile(target_).size(), video_.size);
 }
 
@@ -106,11 +119,12 @@ TEST_F(GetPageTest, LargeTransferShowsRisingPercentWithFewUpdates) {
     video_.size = 100ull * 1000 * 1000;
     service_.AddVideo(video_);
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_DONE});
-    ASSERT_FALSE(outcome_.progress.empty());
-    EXPECT_TRUE(std::is_sorted(outcome_.progress.begin(), outcome_.progress.end()));
-    EXPECT_EQ(outcome_.progress.back(), 100);
-    EXPECT_LE(outcome_.progress.size(), 101u);
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    const std::vector<int> percentages = sink_->Percentages();
+    ASSERT_FALSE(percentages.empty());
+    EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+    EXPECT_EQ(percentages.back(), 100);
+    EXPECT_LE(percentages.size(), 101u);
     EXPECT_EQ(std::filesystem::file_size(target_), video_.size);
 }
 
@@ -132,7 +146,7 @@ TEST_P(GetPageFailures, PostFailedAndKeepTheOldFile) {
         video_.sk = "tgQ3eXH4O1k7nC2sR0mWdA";
     WriteFile(target_, "old video");
     RunToEnd(/*readTimeout=*/700);
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
     EXPECT_EQ(ReadFile(target_), "old video");
     EXPECT_FALSE(LeftoverDownFile());
 }
@@ -146,9 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetPageTest, UnwritableFolderFailsWithoutTouchingAnything) {
-    target_ = folder_.path().toStdString() + "/missing-folder/" + VideoFileName(video_.id);
+    target_ = folder_.Path() + "/missing-folder/" + VideoFileName(video_.id);
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
     EXPECT_FALSE(FileExists(target_));
 }
 
@@ -156,10 +170,11 @@ TEST_F(GetPageTest, UnwritableFolderFailsWithoutTouchingAnything) {
 TEST_F(GetPageTest, EachWorkerStartsWithoutCookies) {
     service_.SetPageRequiringCookie("/gated", "visitor=v1", "gated video");
     for (int run = 0; run < 2; ++run) {
-        auto* worker = new TGetPage("http://www.youtube.com/gated", target_);
-        QPointer<TGetPage> alive = worker;
+        auto worker = std::make_shared<TGetPage>("http://www.youtube.com/gated", target_, sink_);
+        std::weak_ptr<TGetPage> alive = worker;
         worker->Resume();
-        ASSERT_TRUE(WaitUntil([&] { return alive.isNull(); }));
+        worker.reset();
+        ASSERT_TRUE(WaitUntil([&] { return alive.expired(); }));
         EXPECT_EQ(ReadFile(target_), "gated video");
     }
     std::vector<std::string> cookies;
@@ -172,7 +187,7 @@ TEST_F(GetPageTest, EachWorkerStartsWithoutCookies) {
 TEST_F(GetPageTest, StaleDownFileIsOverwrittenThenCleaned) {
     WriteFile(target_ + ".down", "left from a crash");
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
     EXPECT_EQ(ReadFile(target_).size(), video_.size);
     EXPECT_FALSE(LeftoverDownFile());
 }
@@ -181,7 +196,7 @@ TEST_F(GetPageTest, StopBeforeTheRunDoesNoFileWork) {
     WriteFile(target_, "old video");
     StopPressed = true;
     RunToEnd();
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
     EXPECT_EQ(ReadFile(target_), "old video");
     EXPECT_FALSE(LeftoverDownFile());
     EXPECT_TRUE(service_.Requests().empty());
@@ -191,12 +206,13 @@ TEST_F(GetPageTest, StopMidTransferLeavesNoTraceAndTheOldFile) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);
     WriteFile(target_, "old video");
-    QPointer<TGetPage> worker = Start();
-    ASSERT_TRUE(WaitUntil([&] { return !outcome_.progress.empty(); }));
+    std::weak_ptr<TGetPage> worker = Start();
+    ASSERT_TRUE(WaitUntil([&] { return !sink_->Percentages().empty(); }));
     StopPressed = true;
-    worker->DisconnectClient();
-    ASSERT_TRUE(WaitUntil([&] { return worker.isNull(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(outcome_.messages, std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    if (const auto running = worker.lock())
+        running->DisconnectClient();
+    ASSERT_TRUE(WaitUntil([&] { return worker.expired(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
     EXPECT_EQ(ReadFile(target_), "old video");
     EXPECT_FALSE(LeftoverDownFile());
 }
@@ -211,27 +227,46 @@ TEST_F(GetPageTest, StopAtRandomMomentsIsAlwaysSafe) {
     std::uniform_int_distribution<int> delayMicros(0, 3000);
     for (int round = 0; round < 200; ++round) {
         StopPressed = false;
-        outcome_ = {};
+        sink_ = std::make_shared<RecordingSink>();
         WriteFile(target_, "old video");
-        QPointer<TGetPage> worker = Start();
+        std::weak_ptr<TGetPage> worker = Start();
         const auto stopAt =
             std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicros(random));
         while (std::chrono::steady_clock::now() < stopAt) {
         }
         // What the Stop button does: the flag, then the worker's client if it is still alive.
         StopPressed = true;
-        if (worker)
-            worker->DisconnectClient();
-        ASSERT_TRUE(WaitUntil([&] { return worker.isNull() && !outcome_.messages.empty(); }))
+        if (const auto running = worker.lock())
+            running->DisconnectClient();
+        ASSERT_TRUE(WaitUntil([&] { return worker.expired() && !sink_->Messages().empty(); }))
             << "round " << round;
-        ASSERT_EQ(outcome_.messages.size(), 1u) << "round " << round;
+        const std::vector<unsigned> messages = sink_->Messages();
+        ASSERT_EQ(messages.size(), 1u) << "round " << round;
         const std::string now = ReadFile(target_);
-        if (outcome_.messages[0] == WM_DOWNLOAD_DONE)
+        if (messages[0] == WM_DOWNLOAD_DONE)
             EXPECT_EQ(now, complete) << "round " << round;
         else
             EXPECT_EQ(now, "old video") << "round " << round;
         EXPECT_FALSE(LeftoverDownFile()) << "round " << round;
     }
+}
+
+// The run holds the worker: nobody else needs to, and it goes when the run is over, its
+// outcome its last report. The running count covers the run from Resume to its end.
+TEST_F(GetPageTest, TheRunOwnsTheWorkerAndCountsWhileItRuns) {
+    video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+    auto worker = std::make_shared<TGetPage>(Address(), target_, sink_, 300);
+    const std::weak_ptr<TGetPage> watch = worker;
+    worker->Resume();
+    EXPECT_EQ(TGetPage::RunningCount(), 1);
+    worker.reset();
+    EXPECT_FALSE(watch.expired()) << "the running thread holds the worker";
+    ASSERT_TRUE(WaitUntil([&] { return watch.expired(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_TRUE(WaitUntil([] { return TGetPage::RunningCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return sink_.use_count() == 1; }))
+        << "the worker kept its sink after it went";
 }
 
 }  // namespace

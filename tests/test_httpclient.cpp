@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
-
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "httpclient.h"
@@ -202,8 +200,8 @@ using std::chrono::milliseconds;
 // The client's cookies: kept from reply to reply, redirect hops included, for the client's
 // life only, and never on disk.
 TEST_F(HttpClientTest, CookieSetOnARedirectIsSentOnTheNextHopAndLaterGets) {
-    QTemporaryDir folder;
-    ScopedCurrentDirectory cwd(folder.path().toStdString());
+    TemporaryFolder folder;
+    ScopedCurrentDirectory cwd(folder.Path());
     client_.HandleRedirects = true;
     service_.SetPageRequiringCookie("/gated", "session=s3cr3t", "behind the gate");
     service_.SetPage("/later", "later page");
@@ -221,8 +219,7 @@ TEST_F(HttpClientTest, CookieSetOnARedirectIsSentOnTheNextHopAndLaterGets) {
     StringStream fresh;
     other.Get(Url("/later"), fresh);
     EXPECT_EQ(service_.Requests().back().cookie, "");
-    EXPECT_TRUE(
-        QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 TEST_F(HttpClientTest, WithoutCookiesAGatedPageLoopsAndFails) {

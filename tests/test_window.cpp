@@ -158,7 +158,7 @@ TEST_P(SearchTable, NavigatesToTheSearchPage) {
     form_->btn1->setEnabled(c.buttonEnabled);
     switch (c.trigger) {
         case Trigger::Button:
-            form_->btn1Click();  // what a click on the (enabled) button runs
+            form_->Attempt->btn1Click();  // what a click on the (enabled) button runs
             break;
         case Trigger::Return:
             QTest::keyClick(form_->edt1, Qt::Key_Return);

@@ -17,7 +17,7 @@ HRESULT FakeDataObject::GetData(FORMATETC*, STGMEDIUM* medium) {
     ++gets;
     if (Failed(get_))
         return get_;
-    medium->tymed = TYMED_HGLOBAL;
+    medium->tymed = mediumTymed;
     medium->hGlobal = withMemory_ ? &memory_ : nullptr;
     medium->pUnkForRelease = this;  // the memory is ours: give it back to us
     AddRef();

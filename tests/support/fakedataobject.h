@@ -21,6 +21,7 @@ class FakeDataObject final : public IDataObject {
     const GlobalMemory& Memory() const { return memory_; }
 
     int queries = 0, gets = 0, releases = 0;
+    DWORD mediumTymed = TYMED_HGLOBAL;  // the kind of medium GetData hands out
     ULONG refs = 1;
     FORMATETC lastFormat;
 

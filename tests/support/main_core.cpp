@@ -1,12 +1,9 @@
-#include <QCoreApplication>
-
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-// Suites that need an event loop for queued signals and deferred deletes, but no widgets.
+// The core's suites: no toolkit, no event loop of anyone's.
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     curl_global_cleanup();

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include "support/testing.h"
 #include "webbrowser.h"
 
 // Widget suites: a real QApplication on the offscreen platform unless a display was chosen.
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgrab"));
     FollowSystemProxySettings();  // as the program does at start
+    // Waiting in a test runs Qt's event loop: queued calls, deferred deletes.
+    const ScopedEventPump qtEvents([] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     curl_global_cleanup();

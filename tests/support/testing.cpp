@@ -1,26 +1,65 @@
 #include "testing.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "proxyvariables.h"
+
+namespace {
+
+// The pumps of the suite's thread, innermost last.
+std::vector<const std::function<void()>*>& Pumps() {
+    static std::vector<const std::function<void()>*> pumps;
+    return pumps;
+}
+
+}  // namespace
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
+        // A copy: a pump may run code that makes or ends another.
+        const auto pumps = Pumps();
+        for (const auto* pump : pumps)
+            (*pump)();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+ScopedEventPump::ScopedEventPump(std::function<void()> pump) : pump_(std::move(pump)) {
+    Pumps().push_back(&pump_);
+}
+
+ScopedEventPump::~ScopedEventPump() {
+    std::erase(Pumps(), &pump_);
+}
+
+TemporaryFolder::TemporaryFolder() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto candidate = base / ("mossgrab-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a temporary folder in " + base.string());
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -47,17 +86,23 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::
     : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str()))
         previous_ = old;
+    Set(value);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    Set(previous_);
+}
+
+void ScopedEnvironment::Set(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+    // An empty value removes the variable there.
+    _putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
     if (value)
         setenv(name_.c_str(), value->c_str(), 1);
     else
         unsetenv(name_.c_str());
-}
-
-ScopedEnvironment::~ScopedEnvironment() {
-    if (previous_)
-        setenv(name_.c_str(), previous_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
+#endif
 }
 
 ScopedProxy::ScopedProxy(const std::optional<std::string>& httpProxy) {

@@ -7,11 +7,41 @@
 #include <string>
 #include <vector>
 
-// Small helpers shared by the suites.
+// Small helpers shared by the suites. No toolkit here: the core's suites run without one.
 
-// Runs the Qt event loop until the condition holds or the time is up; true if it held.
+// Runs the event pumps (see ScopedEventPump) until the condition holds or the time is up;
+// true if it held.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// Something WaitUntil runs between its checks, for the life of the object: a window's event
+// loop (Qt's, for the suites with widgets) or a recording window's queue.
+class ScopedEventPump {
+  public:
+    explicit ScopedEventPump(std::function<void()> pump);
+    ~ScopedEventPump();
+    ScopedEventPump(const ScopedEventPump&) = delete;
+    ScopedEventPump& operator=(const ScopedEventPump&) = delete;
+
+  private:
+    std::function<void()> pump_;
+};
+
+// A new empty folder under the system's temporary folder, removed with everything in it
+// when the object goes.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Without a trailing separator.
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -26,6 +56,8 @@ class ScopedEnvironment {
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   private:
+    void Set(const std::optional<std::string>& value) const;
+
     std::string name_;
     std::optional<std::string> previous_;
 };

@@ -2,24 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <string>
 
+#include "downloadattempt.h"
+#include "draganddropole.h"
 #include "support/recordingdialogs.h"
+#include "support/recordingview.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
-#include "unit1.h"
 
 // What the window says when an attempt goes wrong.
 extern const std::string DownloadError;
 extern const std::string BadPage;
 extern const std::string NoUrl;
 
-// A window doing whole download attempts against the loopback video service, which is the
-// system proxy as well. Its videos folder and the page file live in a temporary folder, and
-// its dialogs are recorded in log_.
+// The window's side of whole download attempts, against the loopback video service, which is
+// the system proxy as well, shown in a recording window whose dialogs are recorded in log_.
+// The drop target is wired to it as the windows wire theirs. The videos folder and the page
+// file live in a temporary folder.
 class WindowAttemptTest : public ::testing::Test {
   protected:
     WindowAttemptTest();
@@ -30,15 +31,20 @@ class WindowAttemptTest : public ::testing::Test {
     // Drops a link the way the drop target does and waits for the attempt to end.
     void Attempt(const std::string& link,
                  std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Waits for the running attempt's worker to be gone and its outcome handled.
+    bool WaitForTheEnd(std::chrono::milliseconds limit = std::chrono::seconds(60));
     void ExpectIdle() const;
     bool AnyDownFile() const;
 
     VideoService service_;
-    QTemporaryDir folder_;
+    TemporaryFolder folder_;
     std::string dir_;
     ScopedCurrentDirectory cwd_;
     ScopedProxy proxy_;
     DialogLog log_;
-    TForm1 form_;
+    RecordingView view_;
+    TDownloadAttempt attempt_;
+    TDragAndDropOLE dropTarget_;  // on no window of its own: fed by the suites directly
+    ScopedEventPump pump_;
     VideoService::Video video_;
 };

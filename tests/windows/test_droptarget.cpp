@@ -32,11 +32,6 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-struct OleSession {
-    OleSession() { REQUIRE(SUCCEEDED(OleInitialize(nullptr))); }
-    ~OleSession() { OleUninitialize(); }
-};
-
 // The program's windows as a drop meets them: the main window and the drop panel inside it.
 struct ProgramWindows {
     ProgramWindows() {
@@ -102,10 +97,12 @@ TEST_P(DropTargetTakesClipboardText, AsDropped) {
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
-    effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
+    effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
     EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
-    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY | DROPEFFECT_LINK});
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});  // never the source's move
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
 
     EXPECT_EQ(DroppedUrl, row.expected);
     // Sent, not posted: the main window has handled it before Drop returned.
@@ -154,6 +151,47 @@ TEST(DropTarget, RegisteredOnThePanelForItsLifetime) {
         EXPECT_EQ(RevokeDragDrop(windows.main), S_OK);
     }
     EXPECT_EQ(RevokeDragDrop(windows.panel), DRAGDROP_E_NOTREGISTERED);
+}
+
+// A registration that failed is known, and not withdrawn: the window's registration may be
+// another target's, or OLE may not be there at all.
+TEST(DropTarget, KnowsAFailedRegistration) {
+    ProgramWindows windows;
+    {
+        TDragAndDropOLE withoutOle(windows.panel, windows.main);
+        EXPECT_TRUE(!withoutOle.Registered());
+    }
+    OleSession ole;
+    REQUIRE(ole.Ok());
+    TDragAndDropOLE first(windows.panel, windows.main);
+    EXPECT_TRUE(first.Registered());
+    {
+        TDragAndDropOLE second(windows.panel, windows.main);
+        EXPECT_EQ(second.RegisterResult, DRAGDROP_E_ALREADYREGISTERED);
+    }
+    // Still the first one's: it is there to be withdrawn.
+    EXPECT_EQ(RevokeDragDrop(windows.panel), S_OK);
+    EXPECT_EQ(RegisterDragDrop(windows.panel, &first), S_OK);
+}
+
+// While a box of the attempt is open, the target refuses the drop and takes no text.
+TEST(DropTarget, RefusedWhileTheAttemptSaysNo) {
+    OleSession ole;
+    ProgramWindows windows;
+    DataObject data = ClipboardData(windows.main, CF_TEXT, "http://a/b\0"s);
+    bool accepting = false;
+    TDragAndDropOLE target(windows.panel, windows.main, [&] { return accepting; });
+
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_NONE});
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.Drop(data.get(), 0, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_NONE});
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(DroppedUrl, "previous drop"s);
 }
 
 // A data object over another that hands out the text in memory of its own, given back through

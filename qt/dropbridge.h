@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the system has no OLE of its own: on Windows the system calls TDragAndDropOLE itself.
-#ifndef _WIN32
+// The Qt window's drops: Qt's drag events turned into calls on the drop target, over the
+// stand-in OLE interfaces (on Windows the system calls TDragAndDropOLE itself).
 
 #include <QObject>
 #include <QString>
@@ -33,17 +33,20 @@ class MimeDataObject final : public IDataObject {
     std::string text_;
 };
 
-// Installed on a registered widget: turns its drag-enter, move, leave and drop events into
-// calls on the drop target, and the target's effect back into Qt's accept or ignore.
-class DropBridge : public QObject {
+// A widget as a drop window: while a target is registered, the widget accepts drops and its
+// drag-enter, move, leave and drop events become calls on the target, and the target's effect
+// Qt's accept or ignore. A child of the widget, so it goes with it.
+class DropBridge : public QObject, public DropWindow {
   public:
-    DropBridge(QWidget* window, IDropTarget* target);
+    explicit DropBridge(QWidget* widget);
+
+    HRESULT Register(IDropTarget* target) override;
+    HRESULT Revoke() override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    IDropTarget* target_;
+    QWidget* widget_;
+    IDropTarget* target_ = nullptr;
 };
-
-#endif

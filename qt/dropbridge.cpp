@@ -1,7 +1,5 @@
 #include "dropbridge.h"
 
-#ifndef _WIN32
-
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -112,22 +110,31 @@ HRESULT MimeDataObject::QueryGetData(FORMATETC* format) {
     return S_OK;
 }
 
-void ReleaseStgMedium(STGMEDIUM* medium) {
-    if (medium->pUnkForRelease) {
-        medium->pUnkForRelease->Release();
-    } else {
-        delete medium->hGlobal;
-    }
-    *medium = STGMEDIUM{};
+DropBridge::DropBridge(QWidget* widget) : QObject(widget), widget_(widget) {
+    setObjectName(QStringLiteral("DropBridge"));
 }
 
-DropBridge::DropBridge(QWidget* window, IDropTarget* target) : QObject(window), target_(target) {
-    setObjectName(QStringLiteral("DropBridge"));
-    window->setAcceptDrops(true);
-    window->installEventFilter(this);
+HRESULT DropBridge::Register(IDropTarget* target) {
+    if (target_)
+        return DRAGDROP_E_ALREADYREGISTERED;
+    target_ = target;
+    widget_->setAcceptDrops(true);
+    widget_->installEventFilter(this);
+    return S_OK;
+}
+
+HRESULT DropBridge::Revoke() {
+    if (!target_)
+        return DRAGDROP_E_NOTREGISTERED;
+    widget_->removeEventFilter(this);
+    widget_->setAcceptDrops(false);
+    target_ = nullptr;
+    return S_OK;
 }
 
 bool DropBridge::eventFilter(QObject* watched, QEvent* event) {
+    if (!target_)
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(event);
@@ -161,27 +168,3 @@ bool DropBridge::eventFilter(QObject* watched, QEvent* event) {
             return QObject::eventFilter(watched, event);
     }
 }
-
-HRESULT RegisterDragDrop(QWidget* window, IDropTarget* target) {
-    if (!window || !target)
-        return E_FAIL;
-    if (window->findChild<DropBridge*>(QStringLiteral("DropBridge"), Qt::FindDirectChildrenOnly))
-        return DRAGDROP_E_ALREADYREGISTERED;
-    new DropBridge(window, target);
-    return S_OK;
-}
-
-HRESULT RevokeDragDrop(QWidget* window) {
-    if (!window)
-        return DRAGDROP_E_NOTREGISTERED;
-    auto* bridge =
-        window->findChild<DropBridge*>(QStringLiteral("DropBridge"), Qt::FindDirectChildrenOnly);
-    if (!bridge)
-        return DRAGDROP_E_NOTREGISTERED;
-    window->removeEventFilter(bridge);
-    window->setAcceptDrops(false);
-    delete bridge;
-    return S_OK;
-}
-
-#endif

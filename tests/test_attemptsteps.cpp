@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <filesystem>
 #include <functional>
 
-#include "downloadattempt.h"
+#include "attemptsteps.h"
 #include "httpclient.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
@@ -16,16 +14,13 @@ namespace {
 
 class DownloadAttemptTest : public ::testing::Test {
   protected:
-    DownloadAttemptTest()
-        : dir_(folder_.path().toStdString() + "/"),
-          cwd_(folder_.path().toStdString()),
-          proxy_(std::nullopt) {
+    DownloadAttemptTest() : dir_(folder_.Path() + "/"), cwd_(folder_.Path()), proxy_(std::nullopt) {
         ConfigurePageClient(client_);
         video_.id = "stepVideo01";
         service_.AddVideo(video_);
     }
 
-    QTemporaryDir folder_;
+    TemporaryFolder folder_;
     std::string dir_;
     ScopedCurrentDirectory cwd_;
     ScopedProxy proxy_;

@@ -64,7 +64,7 @@ void TForm1::CreateControls() {
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setGeometry(549, 41, 141, 31);
     btn1->setText(QStringLiteral("Mossgrab"));
-    connect(btn1, &QToolButton::clicked, this, [this] { btn1Click(); });
+    connect(btn1, &QToolButton::clicked, this, [this] { Attempt->btn1Click(); });
 
     lbl4 = new QLabel(pnl2);
     lbl4->setObjectName(QStringLiteral("lbl4"));
@@ -111,7 +111,7 @@ void TForm1::CreateControls() {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(296, 0, 73, 25);
     Button1->setText(QStringLiteral("Stop"));
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Attempt->Button1Click(); });
 
     edt1 = new QLineEdit(pnl2);
     edt1->setObjectName(QStringLiteral("edt1"));

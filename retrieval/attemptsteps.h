@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+class HttpClient;
+
+// The steps of one download attempt that need no window: the videos folder, the page fetch,
+// the scan and the two names the worker gets. The window runs them in order and maps their
+// outcomes onto its controls and messages.
+
+constexpr const char* PageFile = "youtube.0";  // in the current folder, kept after the attempt
+
+constexpr int PageReadTimeout = 10000;
+// The component waits for a dead host as long as the OS lets it; we don't freeze that long.
+constexpr int PageConnectTimeout = 10000;
+
+// The page-fetch client's settings: time-outs, redirects, cookies, the classic headers.
+void ConfigurePageClient(HttpClient& client);
+
+// Makes the videos folder if it is missing. A failure is swallowed: the worker then cannot
+// create its file and reports that.
+void EnsureVideosFolder(const std::string& executableDirectory);
+
+// The dropped text only passes for a link when "http" occurs in it, anywhere, in lower case.
+bool MentionsHttp(const std::string& droppedText);
+
+struct AttemptOutcome {
+    enum Kind {
+        PageFetched,        // DownloadAddress and SavePath name the transfer to start
+        FetchFailed,        // no page: the address, the network or the page file failed
+        NoPlayerArguments,  // a page, but no usable video id and tokens in it
+    };
+    Kind Result = FetchFailed;
+    std::string DownloadAddress;
+    std::string SavePath;
+};
+
+// Fetches the link into the page file with the page client, joins its lines and scans it for
+// the player arguments.
+AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
+                              const std::string& executableDirectory);

@@ -1,0 +1,48 @@
+#include "support/recordingview.h"
+
+#include <utility>
+
+void RecordingView::Pump() {
+    posted_.DeliverTo(attempt_);
+}
+
+void RecordingView::ShowProgressPanel(bool shown) {
+    panelShown = shown;
+    calls.push_back("ShowProgressPanel " + std::to_string(shown));
+}
+
+void RecordingView::SetGauge(int percent) {
+    gauge = percent;
+    calls.push_back("SetGauge " + std::to_string(percent));
+}
+
+void RecordingView::EnableSearchButton(bool enabled) {
+    searchEnabled = enabled;
+    calls.push_back("EnableSearchButton " + std::to_string(enabled));
+}
+
+void RecordingView::WhileBoxOpen() {
+    // Once: what runs inside a box may open another.
+    if (auto action = std::exchange(whileBoxOpen, nullptr))
+        action();
+}
+
+void RecordingView::ShowMessage(const std::string& text) {
+    WhileBoxOpen();
+    dialogs_.ShowMessage(text);
+}
+
+bool RecordingView::AskYesNo(const std::string& text, const std::string& caption) {
+    WhileBoxOpen();
+    return dialogs_.AskYesNo(text, caption);
+}
+
+void RecordingView::ProcessMessages() {
+    calls.push_back("ProcessMessages");
+    Pump();
+}
+
+void RecordingView::PostToWindow(unsigned message, int value) {
+    posted_.Post(message, value);
+    ++postedCount_;
+}

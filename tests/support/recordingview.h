@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "downloadattempt.h"
+#include "support/recordingdialogs.h"
+
+// A window without a toolkit, for the attempt's suites: it keeps what the attempt does with the
+// controls, answers and records the boxes through RecordingDialogs, and queues what the
+// worker posts until the suite's thread pumps it, as a window's message loop would.
+class RecordingView : public AttemptView {
+  public:
+    explicit RecordingView(DialogLog& log) : dialogs_(log) {}
+
+    // The attempt that pumped messages go to.
+    void Attach(TDownloadAttempt* attempt) { attempt_ = attempt; }
+    // Hands every message posted so far to the attempt, on the calling thread.
+    void Pump();
+    // How many messages were ever posted, from any thread.
+    int PostedCount() const { return postedCount_.load(); }
+
+    // The controls as the designer left them until the attempt changes them.
+    bool panelShown = true;
+    int gauge = 50;
+    bool searchEnabled = true;
+    std::string keywords = KeywordHint;
+    std::vector<std::string> navigated;
+    // What the attempt did with the controls, in order ("SetGauge 0", "ProcessMessages", ...).
+    std::vector<std::string> calls;
+    // Runs while a box is open, before it is answered: what the user could do meanwhile.
+    std::function<void()> whileBoxOpen;
+
+    void ShowProgressPanel(bool shown) override;
+    void SetGauge(int percent) override;
+    void EnableSearchButton(bool enabled) override;
+    std::string KeywordText() const override { return keywords; }
+    void ClearKeywordText() override { keywords.clear(); }
+    void Navigate(const std::string& address) override { navigated.push_back(address); }
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    void ShellOpen(const std::string& target) override { dialogs_.ShellOpen(target); }
+    void ProcessMessages() override;
+    void PostToWindow(unsigned message, int value) override;
+
+  private:
+    void WhileBoxOpen();
+
+    RecordingDialogs dialogs_;
+    TDownloadAttempt* attempt_ = nullptr;
+    PostedMessages posted_;
+    std::atomic<int> postedCount_{0};
+};

@@ -10,10 +10,6 @@ namespace {
 static_assert(BlockWriter::BlockSize * BlockWriter::MaxBlocks <= 8 * 1024 * 1024,
               "the buffers of one file stay within 8 MiB");
 
-// A block goes to the file in writes of this size: far fewer system calls than the HTTP
-// client's 16 KiB pieces, and on this kernel 1 MiB writes cost several times the kernel time
-// of 256 KiB ones (bench/README.md has the figures).
-constexpr std::size_t WriteSize = 256 * 1024;
 // Past this much of a file, blocks go to the file in small writes. Once gigabytes of a file
 // are waiting in the page cache, Linux charges large writes far more kernel time than small
 // ones.
@@ -135,7 +131,7 @@ std::string BlockWriter::WriteOut(const Block& block) {
     while (done < block.size) {
         if (dropping_.load(std::memory_order_relaxed))
             return {};
-        const std::size_t limit = written_ >= LargeFileSize ? LargeFileWriteSize : WriteSize;
+        const std::size_t limit = written_ >= LargeFileSize ? LargeFileWriteSize : block.size;
         const std::size_t size = std::min(block.size - done, limit);
         if (std::fwrite(block.data.get() + done, 1, size, file_) != size)
             return "cannot write " + path_ + ": " + std::strerror(errno);

@@ -18,8 +18,11 @@
 // (filestream.h) is the only user; bench/README.md says why the path is laid out this way.
 class BlockWriter {
   public:
-    static constexpr std::size_t BlockSize = 1024 * 1024;
-    static constexpr std::size_t MaxBlocks = 6;
+    // One block is one write: far fewer system calls than the HTTP client's 16 KiB pieces,
+    // and here larger writes cost more kernel time, not less (bench/README.md has the figures).
+    static constexpr std::size_t BlockSize = 256 * 1024;
+    // 6 MiB in all: a disk that stalls for a moment does not hold up the transfer.
+    static constexpr std::size_t MaxBlocks = 24;
 
     struct Block {
         std::unique_ptr<char[]> data;  // BlockSize bytes

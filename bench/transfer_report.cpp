@@ -44,20 +44,22 @@ void PrintTable(const std::vector<Cell>& cells, const StartCost& start) {
     std::printf(
         "Medians per size and form. ratio = ours/curl: median of the per-pair ratios, and in "
         "brackets the ratio of the medians.\nCPU = user+sys of the client process (wait4); "
-        "RSS = largest ru_maxrss of the client over the runs; gauge = most\nprogress "
-        "reports in one transfer; limit = curl -o /dev/null from the same server.\n\n");
-    std::printf("%-8s %-7s %5s | %8s %8s %5s %6s | %7s %7s %5s %6s | %6s %6s | %5s | %8s %5s\n",
-                "size", "form", "pairs", "wall us", "curl", "ratio", "[med]", "CPU us", "curl",
-                "ratio", "[med]", "RSS us", "curl", "gauge", "limit", "GB/s");
+        "RSS = largest ru_maxrss of the client over the runs; gauge = most\nprogress reports "
+        "in one transfer; limit = curl -o /dev/null from the same server;\nvs limit = "
+        "our wall time / the limit's, median of the per-pair ratios [ratio of the medians].\n\n");
+    std::printf(
+        "%-8s %-7s %5s | %8s %8s %5s %6s | %7s %7s %5s %6s | %6s %6s | %5s | %8s %5s | %8s %6s\n",
+        "size", "form", "pairs", "wall us", "curl", "ratio", "[med]", "CPU us", "curl", "ratio",
+        "[med]", "RSS us", "curl", "gauge", "limit", "GB/s", "vs limit", "[med]");
     for (const Cell& cell : cells) {
         const Summary& s = cell.summary;
         std::printf(
             "%-8s %-7s %5zu | %7.3fs %7.3fs %5.2f [%4.2f] | %6.3fs %6.3fs %5.2f [%4.2f] | "
-            "%4.1fMi %4.1fMi | %5d | %7.3fs %5.2f\n",
+            "%4.1fMi %4.1fMi | %5d | %7.3fs %5.2f | %8.2f [%4.2f]\n",
             SizeName(cell.size).c_str(), cell.form.c_str(), cell.ours.size(), s.oursWall,
             s.curlWall, s.pairWallRatio, s.wallRatio, s.oursCpu, s.curlCpu, s.pairCpuRatio,
             s.cpuRatio, s.oursRssMiB, s.curlRssMiB, s.maxUpdates, s.limitWall,
-            static_cast<double>(cell.size) / 1e9 / s.limitWall);
+            static_cast<double>(cell.size) / 1e9 / s.limitWall, s.pairLimitRatio, s.limitRatio);
     }
     std::printf(
         "\nMore of the same runs: throughput (MB/s of the median wall) ours / curl / limit; "
@@ -86,36 +88,57 @@ void PrintCandidate(const std::vector<Cell>& cells, const std::string& candidate
         "Candidate %s, in the same rotation (cand/curl and cand/ours: medians of the "
         "per-run ratios)\n",
         candidate.c_str());
-    std::printf("  %-8s %-7s | %8s %8s %8s %9s | %7s %7s %8s %9s | %6s\n", "size", "form",
-                "wall cand", "ours", "cand/crl", "cand/ours", "CPU cand", "ours", "cand/crl",
-                "cand/ours", "RSS");
+    std::printf("  %-8s %-7s | %8s %8s %8s %9s %8s | %7s %7s %8s %9s | %6s\n", "size", "form",
+                "wall cand", "ours", "cand/crl", "cand/ours", "cand/lim", "CPU cand", "ours",
+                "cand/crl", "cand/ours", "RSS");
     for (const Cell& cell : cells) {
         const Summary& c = cell.candidateSummary;
         const Summary& o = cell.summary;
         std::printf(
-            "  %-8s %-7s | %7.3fs %7.3fs %8.2f %9.2f | %6.3fs %6.3fs %8.2f %9.2f | %4.1fMi\n",
+            "  %-8s %-7s | %7.3fs %7.3fs %8.2f %9.2f %8.2f | %6.3fs %6.3fs %8.2f %9.2f | %4.1fMi\n",
             SizeName(cell.size).c_str(), cell.form.c_str(), c.oursWall, o.oursWall, c.pairWallRatio,
-            cell.candidateWallVsOurs, c.oursCpu, o.oursCpu, c.pairCpuRatio, cell.candidateCpuVsOurs,
-            c.oursRssMiB);
+            cell.candidateWallVsOurs, c.pairLimitRatio, c.oursCpu, o.oursCpu, c.pairCpuRatio,
+            cell.candidateCpuVsOurs, c.oursRssMiB);
     }
     std::printf("\n");
 }
 
+namespace {
+
+// The largest value of one figure over the cells it is judged on, and where it was.
+struct Worst {
+    double value = 0;
+    std::string at;
+
+    void Take(double candidate, const Cell& cell) {
+        if (at.empty() || candidate > value) {
+            value = candidate;
+            at = SizeName(cell.size) + " " + cell.form;
+        }
+    }
+    // One line of the verdicts; nothing when no cell was judged.
+    void Print(const char* target, double limit, const char* unit = "") const {
+        if (at.empty())
+            return;
+        std::printf("  %s %s: worst %.2f%s (%s)\n", value <= limit ? "held  " : "MISSED", target,
+                    value, unit, at.c_str());
+    }
+};
+
+}  // namespace
+
 void PrintTargets(const std::vector<Cell>& cells) {
-    double worstWall = 0, worstCpu = 0;
-    std::string worstWallAt, worstCpuAt;
+    Worst wall, cpu, closeWall, limit, peakRss;
     int maxUpdates = 0;
     std::map<std::string, std::pair<double, double>> rssByForm;  // form: at 16 MiB, at 1 GiB
     for (const Cell& cell : cells) {
         const Summary& s = cell.summary;
-        const std::string at = SizeName(cell.size) + " " + cell.form;
-        if (s.pairWallRatio > worstWall) {
-            worstWall = s.pairWallRatio;
-            worstWallAt = at;
-        }
-        if ((cell.size == 256 * MiB || cell.size == GiB) && s.pairCpuRatio > worstCpu) {
-            worstCpu = s.pairCpuRatio;
-            worstCpuAt = at;
+        wall.Take(s.pairWallRatio, cell);
+        peakRss.Take(s.oursRssMiB, cell);
+        if (cell.size == 256 * MiB || cell.size == GiB) {
+            cpu.Take(s.pairCpuRatio, cell);
+            closeWall.Take(s.pairWallRatio, cell);
+            limit.Take(s.pairLimitRatio, cell);
         }
         maxUpdates = std::max(maxUpdates, s.maxUpdates);
         if (cell.size == 16 * MiB)
@@ -125,12 +148,11 @@ void PrintTargets(const std::vector<Cell>& cells) {
     }
     auto verdict = [](bool held) { return held ? "held  " : "MISSED"; };
     std::printf("Targets (medians of the per-pair ratios, this run)\n");
-    if (!worstWallAt.empty())
-        std::printf("  %s wall ours/curl <= 1.00 at every size: worst %.2f (%s)\n",
-                    verdict(worstWall <= 1.0), worstWall, worstWallAt.c_str());
-    if (!worstCpuAt.empty())
-        std::printf("  %s CPU ours/curl <= 0.90 at 256 MiB and 1 GiB: worst %.2f (%s)\n",
-                    verdict(worstCpu <= 0.90), worstCpu, worstCpuAt.c_str());
+    wall.Print("wall ours/curl <= 1.00 at every size", 1.00);
+    closeWall.Print("wall ours/curl <= 0.70 at 256 MiB and 1 GiB", 0.70);
+    limit.Print("wall ours/limit <= 1.20 at 256 MiB and 1 GiB", 1.20);
+    cpu.Print("CPU ours/curl <= 0.90 at 256 MiB and 1 GiB", 0.90);
+    peakRss.Print("peak RSS <= 24 MiB at every size", 24.0, " MiB");
     for (const auto& [form, rss] : rssByForm) {
         if (rss.first <= 0 || rss.second <= 0)
             continue;

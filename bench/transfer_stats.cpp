@@ -19,7 +19,7 @@ double Max(const std::vector<double>& values) {
 
 Summary Summarise(const std::vector<OursRun>& ours, const std::vector<Child>& curl,
                   const std::vector<Child>& limit) {
-    std::vector<double> ow, oc, cw, cc, pw, pc, rss, hwm, crss, placing, download, sc;
+    std::vector<double> ow, oc, cw, cc, pw, pc, pl, rss, hwm, crss, placing, download, sc;
     Summary s{};
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const OursRun& o = ours[i];
@@ -30,6 +30,8 @@ Summary Summarise(const std::vector<OursRun>& ours, const std::vector<Child>& cu
         cc.push_back(c.cpu);
         pw.push_back(o.child.wall / c.wall);
         pc.push_back(o.child.cpu / c.cpu);
+        if (i < limit.size())
+            pl.push_back(o.child.wall / limit[i].wall);
         rss.push_back(static_cast<double>(o.child.maxRssKiB) / 1024);
         hwm.push_back(static_cast<double>(o.hwmKiB) / 1024);
         crss.push_back(static_cast<double>(c.maxRssKiB) / 1024);
@@ -55,6 +57,8 @@ Summary Summarise(const std::vector<OursRun>& ours, const std::vector<Child>& cu
     const ChildMedians limits = MediansOf(limit);
     s.limitWall = limits.wall;
     s.limitCpu = limits.cpu;
+    s.pairLimitRatio = Median(pl);
+    s.limitRatio = s.oursWall / s.limitWall;
     s.serverCpu = Median(sc);
     return s;
 }

@@ -34,6 +34,9 @@ struct Summary {
     double placingUs, placingMaxUs;
     double downloadS;
     double limitWall, limitCpu;
+    // Our wall time against the limit's (curl to /dev/null): how close we come to a client
+    // that writes nothing. Median of the per-pair ratios, and the ratio of the medians.
+    double pairLimitRatio, limitRatio;
     double serverCpu;  // while serving ours
 };
 

@@ -99,10 +99,15 @@ void TGetPage::Download() {
         Success = false;  // no client could be made
     }
 
-    try {
-        stream->Close();
-    } catch (const std::exception&) {
-        Success = false;  // the last bytes never reached the disk
+    if (Success) {
+        try {
+            stream->Close();
+        } catch (const std::exception&) {
+            Success = false;  // the last bytes never reached the disk
+        }
+    } else {
+        // Failed or stopped: what still waits for the disk would only be deleted.
+        stream->Abandon();
     }
     stream.reset();
 

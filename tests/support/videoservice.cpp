@@ -39,7 +39,8 @@ std::string RawParam(const std::string& target, const std::string& key) {
 
 }  // namespace
 
-VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
+VideoService::VideoService(const std::string& address)
+    : server_(std::make_unique<httplib::Server>()), address_(address) {
     server_->set_keep_alive_max_count(100);
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         Record({req.method, req.target, req.get_header_value("Host"),
@@ -181,7 +182,7 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         }
     });
 
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port(address_);
     if (port_ <= 0)
         throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -196,7 +197,8 @@ VideoService::~VideoService() {
 }
 
 std::string VideoService::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    const bool ipv6 = address_.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
 void VideoService::AddVideo(const Video& video) {

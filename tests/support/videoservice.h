@@ -58,13 +58,14 @@ class VideoService {
         std::string body;
     };
 
-    VideoService();
+    // Listens on a loopback address: 127.0.0.1, or "::1" where the proxy must be an IPv6 one.
+    explicit VideoService(const std::string& address = "127.0.0.1");
     ~VideoService();
     VideoService(const VideoService&) = delete;
     VideoService& operator=(const VideoService&) = delete;
 
     int Port() const { return port_; }
-    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>" or "http://[::1]:<port>"
 
     // The watch page is served at /watch?v=<id>; get_video redirects to /videos/<id>.flv.
     void AddVideo(const Video& video);
@@ -100,6 +101,7 @@ class VideoService {
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::string address_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex lock_;

@@ -72,9 +72,16 @@ VideoService::VideoService(const std::string& address)
         }
         if (auto it = slowReplies_.find(path); it != slowReplies_.end()) {
             const SlowReply reply = it->second;
+            const auto redirect = slowRedirects_.find(path);
+            const std::string location =
+                redirect == slowRedirects_.end() ? std::string() : redirect->second;
             lock.unlock();
             if (!Nap(reply.headersAfter))
                 return;
+            if (!location.empty()) {
+                res.status = 302;
+                res.set_header("Location", location);
+            }
             const std::size_t half = reply.body.size() / 2;
             res.set_content_provider(
                 reply.body.size(), "text/html",
@@ -235,6 +242,13 @@ void VideoService::SetPageRequiringCookie(const std::string& path, const std::st
 void VideoService::SetSlowReply(const std::string& path, SlowReply reply) {
     std::lock_guard lock(lock_);
     slowReplies_[path] = std::move(reply);
+}
+
+void VideoService::SetSlowRedirect(const std::string& path, const std::string& location,
+                                   SlowReply reply) {
+    std::lock_guard lock(lock_);
+    slowReplies_[path] = std::move(reply);
+    slowRedirects_[path] = location;
 }
 
 bool VideoService::Nap(std::chrono::milliseconds duration) const {

@@ -83,6 +83,8 @@ class VideoService {
     void SetPageRequiringCookie(const std::string& path, const std::string& cookie,
                                 std::string content);
     void SetSlowReply(const std::string& path, SlowReply reply);
+    // The same as a redirect (302) to location: its headers and body as slow as the reply says.
+    void SetSlowRedirect(const std::string& path, const std::string& location, SlowReply reply);
 
     std::vector<Request> Requests() const;
     // Called on the serving thread for every request as it arrives.
@@ -112,6 +114,7 @@ class VideoService {
     std::map<std::string, std::string> redirects_;
     std::map<std::string, std::pair<std::string, std::string>> cookieGates_;
     std::map<std::string, SlowReply> slowReplies_;
+    std::map<std::string, std::string> slowRedirects_;  // path, location
     std::vector<Request> requests_;
     std::function<void(const Request&)> observer_;
 };

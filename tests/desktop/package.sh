@@ -35,14 +35,15 @@ for size in 16 32 48 64 128 256; do
   [ "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG ${size}x${size}" ] ||
     fail "no ${size}x${size} PNG icon"
 done
-desktop-file-validate "$folder/share/applications/mossgrab.desktop" || fail "the desktop entry is not valid"
+validate_entry="$(dirname "$0")/../../packaging/validate-desktop-entry.sh"
+"$validate_entry" "$folder/share/applications/mossgrab.desktop" || fail "the desktop entry is not valid"
 metainfo=("$folder"/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "${metainfo[@]}" || fail "the metainfo is not valid"
 
 # The menu entry points into the folder, and the checks refuse folders downloads would fail in.
 "$folder/mossgrab-menu.sh" add
 entry="$XDG_DATA_HOME/applications/mossgrab.desktop"
-desktop-file-validate "$entry" || fail "the registered menu entry is not valid"
+"$validate_entry" "$entry" || fail "the registered menu entry is not valid"
 grep -qx "Exec=\"$folder/mossgrab\"" "$entry" && grep -qx "Path=$folder" "$entry" ||
   fail "the menu entry does not start the folder's program there"
 [ -f "$(sed -n 's/^Icon=//p' "$entry")" ] || fail "the menu entry's icon is not in the folder"

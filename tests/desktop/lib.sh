@@ -38,6 +38,28 @@ wait_for() {
   done
 }
 
+# Folders where downloads would fail, for the refusal checks: /usr/local/mossgrab, a system
+# folder, and $READ_ONLY, which nobody may write to. After prepare_refusals, `confined COMMAND...`
+# runs the command so that even a check gone wrong writes nothing outside this test: as root
+# where /usr/local is an empty private tmpfs and $READ_ONLY a read-only one (permission bits do
+# not stop root), otherwise with $READ_ONLY read-only by its permission bits. It returns 125
+# where this machine allows no private mounts.
+READ_ONLY=$WORK/read-only
+prepare_refusals() {
+  mkdir -p "$READ_ONLY"
+  if [ "$(id -u)" -ne 0 ]; then
+    chmod 555 "$READ_ONLY"
+    confined() { "$@"; }
+  elif unshare --mount true 2>/dev/null; then
+    confined() {
+      unshare --mount --propagation private bash -c \
+        'mount -t tmpfs none /usr/local && mount -t tmpfs -o ro none "$0" && exec "$@"' "$READ_ONLY" "$@"
+    }
+  else
+    confined() { return 125; }
+  fi
+}
+
 start_display() {
   exec 3>"$WORK/display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &

@@ -48,22 +48,10 @@ grep -qx "Exec=\"$folder/mossgrab\"" "$entry" && grep -qx "Path=$folder" "$entry
   fail "the menu entry does not start the folder's program there"
 [ -f "$(sed -n 's/^Icon=//p' "$entry")" ] || fail "the menu entry's icon is not in the folder"
 
-# Folders where downloads would fail are refused, with the reason. As root, the checks run where
-# /usr/local is an empty private tmpfs and the read-only folder a read-only one, so that even a
-# check gone wrong writes nothing outside this test.
-mkdir -p "$WORK/read-only"
-if [ "$(id -u)" -ne 0 ]; then
-  chmod 555 "$WORK/read-only"
-  confined() { "$@"; }
-elif unshare --mount true 2>/dev/null; then
-  confined() {
-    unshare --mount --propagation private bash -c \
-      'mount -t tmpfs none /usr/local && mount -t tmpfs -o ro none "$0" && exec "$@"' "$WORK/read-only" "$@"
-  }
-else
-  confined() { return 125; }
-fi
-for place in /usr/local/mossgrab "$WORK/read-only/Mossgrab"; do
+# Folders where downloads would fail are refused, with the reason, and nothing is written
+# outside this test even if a check went wrong (lib.sh).
+prepare_refusals
+for place in /usr/local/mossgrab "$READ_ONLY/Mossgrab"; do
   status=0
   confined "$folder/mossgrab-menu.sh" check "$place" 2>"$WORK/refusal.txt" || status=$?
   if [ $status -eq 125 ]; then

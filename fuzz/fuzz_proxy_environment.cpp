@@ -91,13 +91,39 @@ Proxy Pick(const std::string& list, const std::string& scheme) {
     return proxy;
 }
 
-// "host:port" the way ProxyForScheme is meant to read it: split at the first colon.
+// An IPv6 address as a list writes it between brackets: hex digits, dots and at least one colon.
+bool IsIpv6Literal(std::string_view text) {
+    return text.find(':') != std::string_view::npos &&
+           text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string_view::npos;
+}
+
+constexpr int HttpPort = 80;
+
+// One entry the way ProxyForScheme is meant to read it: "[v6]:port" or "[v6]" gives the address
+// without brackets; anything else splits at the first colon; no colon at all names a host on
+// port 80.
 Proxy SplitHostPort(std::string_view entry) {
+    if (!entry.empty() && entry.front() == '[') {
+        const auto close = entry.find(']');
+        if (close == std::string_view::npos)
+            return {};
+        const std::string_view address = entry.substr(1, close - 1);
+        const std::string_view rest = entry.substr(close + 1);
+        if (!IsIpv6Literal(address) || (!rest.empty() && rest.front() != ':'))
+            return {};
+        return {std::string(address),
+                rest.empty() ? HttpPort : StrToIntDef(std::string(rest.substr(1)), 0)};
+    }
     const auto colon = entry.find(':');
     if (colon == std::string_view::npos)
-        return {};
+        return entry.empty() ? Proxy{} : Proxy{std::string(entry), HttpPort};
     return {std::string(entry.substr(0, colon)),
             StrToIntDef(std::string(entry.substr(colon + 1)), 0)};
+}
+
+// A host may hold colons only as an IPv6 literal that the text wrote in brackets.
+bool ColonsOnlyInBrackets(const Proxy& proxy, std::string_view text) {
+    return !Contains(proxy.host, ":") || Contains(text, "[" + proxy.host + "]");
 }
 
 // Strict: what "no usable proxy gives empty and 0" demands of any answer.
@@ -111,10 +137,12 @@ void CheckUsable(const Proxy& proxy) {
 void CheckRawList(const std::string& list) {
     for (const char* scheme : {"http", "https", "ftp", "socks"}) {
         const Proxy proxy = Pick(list, scheme);
-        FUZZ_CHECK(!Contains(proxy.host, ":"), "the host keeps a colon");
+        FUZZ_CHECK(ColonsOnlyInBrackets(proxy, list), "the host keeps a colon");
         FUZZ_CHECK(proxy.host.empty() || Contains(list, proxy.host), "the host is not in the list");
+        // Without any colon there is no port to read: a host gets HTTP's own.
         if (!Contains(list, ":"))
-            FUZZ_CHECK(proxy == Proxy{}, "a proxy without any colon in the list");
+            FUZZ_CHECK(proxy.port == (proxy.host.empty() ? 0 : HttpPort),
+                       "a host named without a port is not on port 80");
         const std::string key = std::string(scheme) + "=";
         if (Contains(list, "=")) {
             if (!Contains(list, key))
@@ -174,9 +202,6 @@ std::optional<std::string> Lookup(const Environment& environment, const std::str
     return std::nullopt;
 }
 
-// The "host:port" of a value written as a plain URL, [scheme://][user[:password]@]host:port
-// [/path], with nothing in it that the list form uses as punctuation and no blank; nullopt for any
-// other value, whose reading the header leaves open.
 // The scheme a value names before its "://", in lower case; empty when it names none.
 std::string SchemeOf(std::string_view value) {
     const auto scheme = value.find("://");
@@ -189,6 +214,10 @@ std::string SchemeOf(std::string_view value) {
     return name;
 }
 
+// The "host[:port]" of a value written as a plain URL, [scheme://][user[:password]@]host[:port]
+// [/path], the host a name or a bracketed IPv6 literal, with nothing in it that the list form
+// uses as punctuation and no blank; nullopt for any other value, whose reading the header leaves
+// open.
 std::optional<std::string> PlainHostPort(std::string_view value) {
     const auto scheme = value.find("://");
     if (scheme != std::string_view::npos) {
@@ -208,11 +237,28 @@ std::optional<std::string> PlainHostPort(std::string_view value) {
         value.remove_prefix(at + 1);
     }
     // Blanks, like the list's own punctuation, make the rendering drop the value.
-    if (value.empty() || value.find_first_of(";=@[] \t") != std::string_view::npos)
+    if (value.empty() || value.find_first_of(";=@ \t") != std::string_view::npos)
         return std::nullopt;
-    const auto colon = value.find(':');
-    if (colon == std::string_view::npos || colon == 0 ||
-        value.find(':', colon + 1) != std::string_view::npos)
+    std::string_view port;
+    if (value.front() == '[') {
+        const auto close = value.find(']');
+        if (close == std::string_view::npos || !IsIpv6Literal(value.substr(1, close - 1)))
+            return std::nullopt;
+        port = value.substr(close + 1);
+        if (!port.empty() && port.front() != ':')
+            return std::nullopt;
+    } else {
+        if (value.find_first_of("[]") != std::string_view::npos)
+            return std::nullopt;
+        const auto colon = value.find(':');
+        if (colon == 0)
+            return std::nullopt;
+        if (colon != std::string_view::npos)
+            port = value.substr(colon);
+    }
+    // One colon at most before the port, none after it.
+    if (!port.empty() &&
+        (port.size() == 1 || port.find_first_of(":[]", 1) != std::string_view::npos))
         return std::nullopt;
     return std::string(value);
 }
@@ -302,9 +348,9 @@ void CheckEnvironment(const Environment& environment) {
 
     for (const char* scheme : Schemes) {
         const Proxy proxy = Pick(list, scheme);
-        FUZZ_CHECK(
-            !Contains(proxy.host, "/") && !Contains(proxy.host, "@") && !Contains(proxy.host, ":"),
-            "the proxy host carries a path, credentials or a port");
+        FUZZ_CHECK(!Contains(proxy.host, "/") && !Contains(proxy.host, "@") &&
+                       ColonsOnlyInBrackets(proxy, list),
+                   "the proxy host carries a path, credentials or a port");
         const auto& own = value[scheme];
         if (plain) {
             const auto entry =
@@ -319,7 +365,9 @@ void CheckEnvironment(const Environment& environment) {
         const std::string allEntry = all ? UrlEntry(*all) : std::string();
         const std::string entry = ownEntry.empty() ? allEntry : ownEntry;
         const auto servedFrom = [&proxy](const std::string& from) {
-            return from.compare(0, proxy.host.size() + 1, proxy.host + ":") == 0;
+            return from.compare(0, proxy.host.size() + 1, proxy.host + ":") == 0 ||
+                   from == proxy.host ||
+                   from.compare(0, proxy.host.size() + 2, "[" + proxy.host + "]") == 0;
         };
         if (proxy.port != 0 || !proxy.host.empty()) {
             FUZZ_CHECK(servedFrom(ownEntry) || servedFrom(allEntry),
@@ -329,19 +377,13 @@ void CheckEnvironment(const Environment& environment) {
                 FUZZ_CHECK(servedFrom(entry),
                            "a scheme's proxy is not the host:port its own variable names");
         }
-        if (fuzzing::Strict()) {
-            // A bracketed IPv6 literal is a usable proxy too.
-            if (entry.size() > 2 && entry.front() == '[' && entry.find(';') == std::string::npos &&
-                entry.find('=') == std::string::npos) {
-                const auto close = entry.find("]:");
-                if (close != std::string::npos && entry.find(']') == close &&
-                    IsDigits(entry.substr(close + 2))) {
-                    const auto port = DecimalValue("", entry.substr(close + 2));
-                    if (port && *port > 0 && *port <= 65535)
-                        FUZZ_CHECK(proxy.port == *port, "an IPv6 proxy is dropped");
-                }
-            }
-        }
+        // A plain value decides its scheme's proxy whatever the other variables hold: its host
+        // and port, port 80 when it writes none, and a bracketed IPv6 literal is a usable proxy
+        // too, its address without the brackets.
+        const std::optional<std::string>& used = own ? own : all;
+        if (used && PlainHostPort(*used))
+            FUZZ_CHECK(proxy == SplitHostPort(*PlainHostPort(*used)),
+                       "a plain value (a host without a port, an IPv6 literal) is misread");
     }
 }
 

@@ -167,7 +167,13 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         // libcurl would quietly fall back to its default proxy port for a bad one.
         if (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535)
             throw HttpError("invalid proxy port " + std::to_string(ProxyParams.ProxyPort));
-        curl_easy_setopt(curl, CURLOPT_PROXY, ProxyParams.ProxyServer.c_str());
+        // libcurl reads a bare IPv6 address up to its first colon as the host: it wants the
+        // brackets a URL puts around one.
+        const std::string& server = ProxyParams.ProxyServer;
+        const std::string proxy = server.find(':') != std::string::npos && server.front() != '['
+                                      ? "[" + server + "]"
+                                      : server;
+        curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(ProxyParams.ProxyPort));
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     } else {

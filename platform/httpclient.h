@@ -32,7 +32,7 @@ struct HttpRequestSettings {
 };
 
 struct HttpProxySettings {
-    std::string ProxyServer;  // empty: direct connection
+    std::string ProxyServer;  // a host name or address, IPv6 without brackets; empty: direct
     int ProxyPort = 0;
 };
 

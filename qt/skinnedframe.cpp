@@ -49,8 +49,8 @@ TSkinnedFrame::TSkinnedFrame(QWidget* window, QVBoxLayout* frameLayout, const QS
     // The keys a window's frame answers to.
     auto* menuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window_);
     connect(menuKey, &QShortcut::activated, this, [this] { ShowSystemMenu(); });
-    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), window_);
-    connect(closeKey, &QShortcut::activated, window_, &QWidget::close);
+    // Alt+F4 is the Close item's own shortcut, on the window as well as in the menu.
+    window_->addAction(closeAction_);
 
     window_->installEventFilter(this);
     SyncWithWindowState();
@@ -78,8 +78,11 @@ void TSkinnedFrame::BuildSystemMenu() {
     maximizeAction_ = addItem("maximizeAction", skin_.GlyphIcon(TSkinData::Maximize), "Ma&ximise",
                               [this] { Maximize(); });
     systemMenu_->addSeparator();
-    closeAction_ = addItem("closeAction", skin_.GlyphIcon(TSkinData::Close), "&Close\tAlt+F4",
+    // The shortcut as the action's own, not as text after a tab: the menu shows it all the
+    // same, and a screen reader hears the item as "Close" with Alt+F4 as its key binding.
+    closeAction_ = addItem("closeAction", skin_.GlyphIcon(TSkinData::Close), "&Close",
                            [this] { window_->close(); });
+    closeAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(systemMenu_, &QMenu::aboutToShow, this, [this] { SyncWithWindowState(); });
 }
 

@@ -38,20 +38,20 @@ class TForm1 : public QWidget, private AttemptView {
     UserDialogs& Dialogs() { return *dialogs_; }
     void SetDialogs(std::unique_ptr<UserDialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
-    // Controls, as the designer named them.
-    TWebBrowser* wb1 = nullptr;
-    QFrame* pnl2 = nullptr;
-    QLabel* lbl1 = nullptr;
-    QToolButton* btn1 = nullptr;
-    QLabel* lbl4 = nullptr;
-    QLabel* Label1 = nullptr;
-    QFrame* pnl1 = nullptr;
-    TGauge* g1 = nullptr;
-    QLabel* lbl2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLineEdit* edt1 = nullptr;
-    QFrame* pnl3 = nullptr;
-    DropPicture* img1 = nullptr;
+    // Controls, as the designer named them, each with its role.
+    TWebBrowser* wb1 = nullptr;      // the browser below the panel: publisher pages, results
+    QFrame* pnl2 = nullptr;          // the 161 px panel above the browser that holds the rest
+    QLabel* lbl1 = nullptr;          // the 3 x 13 spacer in the panel; it shows no text
+    QToolButton* btn1 = nullptr;     // the search button, "Mossgrab": searches the keywords
+    QLabel* lbl4 = nullptr;          // the two-line hint under the keyword box
+    QLabel* Label1 = nullptr;        // the link "Click here ...": opens the publisher's site
+    QFrame* pnl1 = nullptr;          // the progress panel, shown only while a video arrives
+    TGauge* g1 = nullptr;            // the gauge in pnl1: the transfer's percentage
+    QLabel* lbl2 = nullptr;          // "Downloading... ", the caption in pnl1
+    QPushButton* Button1 = nullptr;  // Stop, in pnl1: ends the transfer
+    QLineEdit* edt1 = nullptr;       // the keyword box; Enter searches
+    QFrame* pnl3 = nullptr;          // holds the picture; the drop target is registered on it
+    DropPicture* img1 = nullptr;     // the picture in pnl3; Ctrl+V on it pastes a link
 
     // The window's side of download attempts: its handlers, Stop, the page-fetch client.
     std::unique_ptr<TDownloadAttempt> Attempt;
@@ -60,8 +60,7 @@ class TForm1 : public QWidget, private AttemptView {
 
     // The area inside the frame that holds every control (826 x 592 at design size).
     QWidget* ClientArea() const { return client_; }
-    // The skinned frame: caption bar, border icons and borders.
-    TSkinnedFrame* bsbsnsknfrm1 = nullptr;
+    TSkinnedFrame* bsbsnsknfrm1 = nullptr;  // the skinned frame: caption, border icons, borders
 
   protected:
     void showEvent(QShowEvent* event) override;

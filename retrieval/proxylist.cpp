@@ -19,6 +19,46 @@ int StrToIntDef(const std::string& text, int defaultValue) {
     return value;
 }
 
+namespace {
+
+// A proxy named without a port listens where HTTP does, as other programs read such a setting.
+constexpr int DefaultProxyPort = 80;
+
+bool IsIpv6Literal(const std::string& text) {
+    return text.find(':') != std::string::npos &&
+           text.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos;
+}
+
+// One entry: "host:port", "host", "[v6]:port" or "[v6]". An IPv6 literal loses its brackets
+// here, since the colons inside them are not the port's; the client puts them back. A port that
+// is not a number gives port 0, which means no proxy.
+void SplitEntry(const std::string& entry, std::string& host, int& port) {
+    if (!entry.empty() && entry.front() == '[') {
+        const auto close = entry.find(']');
+        if (close == std::string::npos)
+            return;
+        const std::string address = entry.substr(1, close - 1);
+        const std::string rest = entry.substr(close + 1);
+        if (!IsIpv6Literal(address) || (!rest.empty() && rest.front() != ':'))
+            return;
+        host = address;
+        port = rest.empty() ? DefaultProxyPort : StrToIntDef(rest.substr(1), 0);
+        return;
+    }
+    const auto colon = entry.find(':');
+    if (colon == std::string::npos) {
+        if (!entry.empty()) {
+            host = entry;
+            port = DefaultProxyPort;
+        }
+        return;
+    }
+    port = StrToIntDef(entry.substr(colon + 1), 0);
+    host = entry.substr(0, colon);
+}
+
+}  // namespace
+
 void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std::string& host,
                     int& port) {
     host.clear();
@@ -38,11 +78,7 @@ void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std
         // through a "host" cut out of another protocol's entry.
         return;
     }
-    const auto colon = rest.find(':');
-    if (colon == std::string::npos)
-        return;
-    port = StrToIntDef(rest.substr(colon + 1), 0);
-    host = rest.substr(0, colon);
+    SplitEntry(rest, host, port);
 }
 
 std::string SystemProxyList() {

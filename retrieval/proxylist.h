@@ -6,7 +6,8 @@
 int StrToIntDef(const std::string& text, int defaultValue);
 
 // Picks the proxy for one scheme out of a system proxy list ("http=h:p;ftp=h:p" or "h:p").
-// Host and port stay empty and 0 when the list names no usable proxy for it.
+// An entry without a port means port 80; an IPv6 literal ("[::1]:3128") gives its address
+// without the brackets. Host and port stay empty and 0 when the list names no usable proxy.
 void ProxyForScheme(const std::string& proxyList, const std::string& scheme, std::string& host,
                     int& port);
 

@@ -60,6 +60,23 @@ TEST_F(AttemptTest, NoAnswerLeavesTheFolderClosed) {
     ExpectIdle();
 }
 
+// Each success asks again and takes its own answer: No leaves the folder closed, Yes after it
+// opens it once.
+TEST_F(AttemptTest, EachSuccessQuestionTakesItsOwnAnswer) {
+    log_.answers = {false, true};
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.questions.size(), 1u);
+    EXPECT_TRUE(log_.opened.empty());
+    ExpectIdle();
+
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.questions.size(), 2u);
+    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
+    EXPECT_TRUE(log_.answers.empty());
+    EXPECT_TRUE(log_.messages.empty());
+    ExpectIdle();
+}
+
 TEST_F(AttemptTest, ReplyWithoutLengthLeavesTheGaugeAtZero) {
     video_.delivery = VideoService::Delivery::WithoutLength;
     service_.AddVideo(video_);

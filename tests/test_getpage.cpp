@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 
 #include "getpage.h"
 #include "sharedstate.h"
@@ -104,6 +105,24 @@ TEST_F(GetPageTest, SuccessPlacesTheServedBytesAndPostsDoneOnce) {
         }
     }
     EXPECT_TRUE(sawGetVideo);
+}
+
+// http_proxy naming an IPv6 literal, as "http://[::1]:<port>": the worker reaches that proxy.
+TEST_F(GetPageTest, ProxyNamedAsAnIpv6LiteralCarriesTheTransfer) {
+    std::unique_ptr<VideoService> ipv6;
+    try {
+        ipv6 = std::make_unique<VideoService>("::1");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    }
+    ipv6->AddVideo(video_);
+    ScopedProxy viaIpv6(ipv6->BaseUrl());
+    RunToEnd();
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    EXPECT_EQ(ReadFile(target_), VideoService::SyntheticBytes(video_.size));
+    ASSERT_FALSE(ipv6->Requests().empty());
+    EXPECT_EQ(ipv6->Requests().back().target, "http://www.youtube.com/videos/vid00000001.flv");
+    EXPECT_TRUE(service_.Requests().empty());
 }
 
 TEST_F(GetPageTest, ReplyWithoutLengthLeavesTheGaugeAlone) {

@@ -240,6 +240,25 @@ TEST_F(HttpClientTest, SlowButLiveServerIsReadUnderThePageTimeOut) {
     EXPECT_EQ(out.bytes, "slow but complete");
 }
 
+// The clock starts again with each hop's request: neither wait below reaches the time-out,
+// though the two together, and the whole chain, last longer than it.
+TEST_F(HttpClientTest, SlowButLiveRedirectChainIsFollowed) {
+    client_.HandleRedirects = true;
+    client_.ReadTimeout = 2000;
+    service_.SetSlowRedirect(
+        "/moved", "/slow",
+        {milliseconds(0), milliseconds(1500), milliseconds(0), std::string(4096, 'r')});
+    service_.SetSlowReply("/slow", {milliseconds(1500), milliseconds(0), milliseconds(0),
+                                    "arrived after a slow hop"});
+    StringStream out;
+    const auto started = std::chrono::steady_clock::now();
+    client_.Get(Url("/moved"), out);
+    EXPECT_EQ(out.bytes, "arrived after a slow hop");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(2900));
+    ASSERT_EQ(service_.Requests().size(), 2u);
+    EXPECT_EQ(service_.Requests().back().target, "/slow");
+}
+
 struct SilenceCase {
     const char* name;
     friend void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }

@@ -38,7 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ProxyCase{"PerProtocolWithoutHttp", "ftp=fx:21;socks=sx:1080", "", 0},
                       ProxyCase{"SchemePrefix", "http://px:80", "", 0},
                       ProxyCase{"PerProtocolSchemePrefix", "http=http://px:80", "", 0},
-                      ProxyCase{"NoColon", "px", "", 0},
+                      // No port: HTTP's own, as most programs read such a setting.
+                      ProxyCase{"NoPortMeansPort80", "px", "px", 80},
+                      ProxyCase{"PerProtocolNoPort", "ftp=fx:21;http=proxy.corp", "proxy.corp", 80},
+                      ProxyCase{"PerProtocolEmptyEntry", "http=;ftp=fx:21", "", 0},
+                      // An IPv6 literal: the colons inside the brackets are not the port's.
+                      ProxyCase{"Ipv6", "[::1]:3128", "::1", 3128},
+                      ProxyCase{"PerProtocolIpv6", "ftp=fx:21;http=[fd00::2]:8080", "fd00::2",
+                                8080},
+                      ProxyCase{"Ipv6NoPort", "[::1]", "::1", 80},
+                      ProxyCase{"Ipv6Unclosed", "[::1:3128", "", 0},
+                      ProxyCase{"Ipv6TextAfterBracket", "[::1]x3128", "", 0},
+                      ProxyCase{"BracketedName", "[px]:80", "", 0},
                       ProxyCase{"PortNotANumber", "px:eighty", "", 0},
                       ProxyCase{"PortWithTrailingText", "px:80/", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -101,14 +112,29 @@ INSTANTIATE_TEST_SUITE_P(
                         {{"http_proxy", "px:80"}, {"all_proxy", "socks5h://h:1080"}},
                         "http=px:80"},
         EnvironmentCase{"TlsProxyIsNoProxy", {{"http_proxy", "https://px:443"}}, ""},
+        EnvironmentCase{"HostWithoutPort", {{"http_proxy", "proxy.corp"}}, "http=proxy.corp"},
+        EnvironmentCase{
+            "UrlWithoutPort", {{"http_proxy", "http://proxy.corp/"}}, "http=proxy.corp"},
+        EnvironmentCase{"Ipv6Literal", {{"http_proxy", "http://[::1]:3128/"}}, "http=[::1]:3128"},
         EnvironmentCase{"TlsProxyForHttpsOnly",
                         {{"http_proxy", "px:80"}, {"https_proxy", "https://s:443"}},
                         "http=px:80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProxyEnvironment, RenderedListLeadsToTheHttpProxy) {
+struct ChosenProxyCase {
+    const char* name;
+    friend void PrintTo(const ChosenProxyCase& c, std::ostream* os) { *os << c.name; }
+    std::string httpProxy;
+    std::string host;
+    int port;
+};
+
+class ProxyFromEnvironmentTable : public ::testing::TestWithParam<ChosenProxyCase> {};
+
+// Both halves together: http_proxy as users write it, rendered and read back.
+TEST_P(ProxyFromEnvironmentTable, RenderedListLeadsToTheHttpProxy) {
     const std::map<std::string, std::string> vars = {{"https_proxy", "http://s:2"},
-                                                     {"http_proxy", "http://127.0.0.1:3128"}};
+                                                     {"http_proxy", GetParam().httpProxy}};
     const std::string list = RenderProxyEnvironment([&vars](const char* name) -> const char* {
         auto it = vars.find(name);
         return it == vars.end() ? nullptr : it->second.c_str();
@@ -116,8 +142,17 @@ TEST(ProxyEnvironment, RenderedListLeadsToTheHttpProxy) {
     std::string host;
     int port = 0;
     ProxyForScheme(list, "http", host, port);
-    EXPECT_EQ(host, "127.0.0.1");
-    EXPECT_EQ(port, 3128);
+    EXPECT_EQ(host, GetParam().host);
+    EXPECT_EQ(port, GetParam().port);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProxyFromEnvironmentTable,
+    ::testing::Values(ChosenProxyCase{"HostAndPort", "http://127.0.0.1:3128", "127.0.0.1", 3128},
+                      ChosenProxyCase{"UrlWithoutPort", "http://proxy.corp", "proxy.corp", 80},
+                      ChosenProxyCase{"HostWithoutPort", "proxy.corp", "proxy.corp", 80},
+                      ChosenProxyCase{"Ipv6Literal", "http://[::1]:3128", "::1", 3128},
+                      ChosenProxyCase{"Ipv6LiteralWithoutPort", "http://[::1]/", "::1", 80}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

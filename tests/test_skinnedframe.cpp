@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -236,9 +238,8 @@ TEST_P(SkinnedFrameSystemMenu, OffersTheDefaultItemsAsTheStateAllows) {
     for (QAction* action : menu->actions()) {
         if (action->isSeparator())
             continue;
-        // "Mi&nimise" reads "Minimise"; the shortcut after the tab is not part of the name.
-        texts.push_back(
-            action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).toStdString());
+        // "Mi&nimise" reads "Minimise"; a shortcut is the action's own, never in its text.
+        texts.push_back(action->text().remove(QLatin1Char('&')).toStdString());
         enabled.push_back(action->isEnabled());
     }
     menu->hide();
@@ -263,6 +264,43 @@ INSTANTIATE_TEST_SUITE_P(SkinnedFrame, SkinnedFrameSystemMenu,
                          [](const ::testing::TestParamInfo<MenuCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// What a screen reader hears of each item: its action alone, and as its key binding the
+// shortcut when it has one, else Alt with its mnemonic letter as written (Qt's accelerator text,
+// which its AT-SPI bridge hands on as the key binding), the way Qt exposes any action with a
+// shortcut.
+TEST(SkinnedFrame, MenuItemsAreNamedByTheirActionsWithTheShortcutAsKeyBinding) {
+    FramedWindow framed;
+    QMenu* menu = framed.frame->SystemMenu();
+    menu->popup(framed.window->mapToGlobal(QPoint(0, 0)));
+    Settle();
+    QAccessibleInterface* menuInterface = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(menuInterface, nullptr);
+    std::vector<std::pair<std::string, std::string>> items;  // name, key binding
+    for (int i = 0; i < menuInterface->childCount(); ++i) {
+        QAccessibleInterface* item = menuInterface->child(i);
+        if (item && item->role() == QAccessible::MenuItem)
+            items.emplace_back(item->text(QAccessible::Name).toStdString(),
+                               item->text(QAccessible::Accelerator).toStdString());
+    }
+    menu->hide();
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, std::string>>{{"Restore", "Alt+R"},
+                                                                       {"Move", "Alt+M"},
+                                                                       {"Size", "Alt+S"},
+                                                                       {"Minimise", "Alt+n"},
+                                                                       {"Maximise", "Alt+x"},
+                                                                       {"Close", "Alt+F4"}}));
+}
+
+// The Close item's shortcut works on the window itself, with the menu closed.
+TEST(SkinnedFrame, AltF4ClosesTheWindow) {
+    FramedWindow framed;
+    framed.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(framed.window.get()));
+    QTest::keyClick(framed.window.get(), Qt::Key_F4, Qt::AltModifier);
+    Settle();
+    EXPECT_FALSE(framed.window->isVisible());
+}
 
 // The menu's Move and Size follow the arrow keys: 8 pixels a press, 1 with Ctrl.
 struct KeyboardCase {

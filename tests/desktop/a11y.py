@@ -5,7 +5,9 @@
   a11y.py names                     checks the names and roles a screen reader announces
   a11y.py focused                   prints the role and name of what has the keyboard focus
   a11y.py alert CAPTION BUTTON      waits for a message box, prints its text, presses BUTTON
-  a11y.py menu                      waits for an open menu and prints its items
+  a11y.py menu                      waits for an open menu and prints its items with their key
+                                    bindings: "item: Close | keys: Alt+F4"
+  a11y.py menu_closed               waits until no menu is open
 """
 import sys
 import time
@@ -140,21 +142,41 @@ def alert(caption, button):
     fail("the button %r cannot be pressed" % button)
 
 
+def open_menu_items(app):
+    for node, _ in walk(app):
+        if role(node) in ("menu", "popup menu") and states(node).contains(pyatspi.STATE_SHOWING):
+            items = [c for c in node if c is not None and role(c).startswith("menu item")]
+            if items:
+                return items
+    return None
+
+
+def key_bindings(node):
+    try:
+        actions = node.queryAction()
+    except NotImplementedError:
+        return []
+    keys = []
+    for i in range(actions.nActions):
+        for key in (actions.getKeyBinding(i) or "").split(";"):
+            if key and key not in keys:
+                keys.append(key)
+    return keys
+
+
 def menu():
     app = application()
-
-    def open_menu():
-        for node, _ in walk(app):
-            if role(node) in ("menu", "popup menu") and states(node).contains(pyatspi.STATE_SHOWING):
-                items = [c for c in node if c is not None and role(c).startswith("menu item")]
-                if items:
-                    return items
-        return None
-    items = wait(open_menu, 20)
+    items = wait(lambda: open_menu_items(app), 20)
     if not items:
         fail("no open menu in the accessible tree")
     for item in items:
-        print("item: " + item.name)
+        print("item: %s | keys: %s" % (item.name, ";".join(key_bindings(item))))
+
+
+def menu_closed():
+    app = application()
+    if not wait(lambda: open_menu_items(app) is None, 20):
+        fail("the menu is still open")
 
 
 if __name__ == "__main__":
@@ -169,5 +191,7 @@ if __name__ == "__main__":
         alert(sys.argv[2], sys.argv[3])
     elif command == "menu":
         menu()
+    elif command == "menu_closed":
+        menu_closed()
     else:
         fail("usage: " + __doc__)

@@ -12,7 +12,8 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_accessibility() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/a11y.log" 2>&1 &
   PIDS+=($!)
-  sleep 0.5
+  wait_for 20 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress ||
+    fail "the accessibility bus did not start"
 }
 
 # The whole set-up of an accessibility test: display, bus, sample service, program.

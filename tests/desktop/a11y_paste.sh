@@ -8,10 +8,12 @@ wait_for_start_page
 
 # Tab until the screen reader announces the picture.
 xdotool windowactivate --sync "$WINDOW" 2>/dev/null || xdotool windowfocus --sync "$WINDOW"
+focus_left() { [ "$(a11y focused)" != "$1" ]; }
 for _ in 1 2 3 4 5 6 7 8; do
-  [ "$(a11y focused)" = "image|Drag the YouTube URL here." ] && break
+  focus=$(a11y focused)
+  [ "$focus" = "image|Drag the YouTube URL here." ] && break
   xdotool key --clearmodifiers Tab
-  sleep 0.3
+  wait_for 5 focus_left "$focus" || true
 done
 [ "$(a11y focused)" = "image|Drag the YouTube URL here." ] || fail "Tab never reached the picture"
 

@@ -10,7 +10,15 @@ wait_for_start_page
 drag_first_link_onto_picture
 wait_for 30 requested 'GET http://www\.youtube\.com/videos/mossRain001\.flv' ||
   fail "the transfer did not start"
-sleep 1
+# Mid-transfer: the first half of the video has arrived, so the gauge's green fill has begun
+# (its first pixels are green), and the service holds back the rest.
+gauge_filling() {
+  refresh_geometry
+  import -window root -crop "30x5+$((CLIENT_X + 320 + 81 + 10))+$((CLIENT_Y + 16 + 10))" \
+    "ppm:$WORK/gauge.ppm" 2>/dev/null &&
+    [ "$(convert "$WORK/gauge.ppm" -unique-colors -format '%w %[fx:r==0 && g==1 && b==0]' info:)" = "1 1" ]
+}
+wait_for 30 gauge_filling || fail "the gauge shows no progress"
 
 # The frame's close button, at the right end of the caption.
 refresh_geometry

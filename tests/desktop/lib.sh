@@ -25,6 +25,7 @@ fail() {
   echo "FAIL: $*" >&2
   [ -n "${DISPLAY:-}" ] && import -window root "$OUTPUT_DIR/desktop-failure.png" 2>/dev/null || true
   echo "--- program output" >&2; tail -n 30 "$WORK/program.log" >&2 || true
+  echo "--- X server" >&2; tail -n 5 "$WORK/xvfb.log" >&2 || true
   exit 1
 }
 
@@ -36,6 +37,28 @@ wait_for() {
     [ $SECONDS -lt $deadline ] || return 1
     sleep 0.2
   done
+}
+
+# Folders where downloads would fail, for the refusal checks: /usr/local/mossgrab, a system
+# folder, and $READ_ONLY, which nobody may write to. After prepare_refusals, `confined COMMAND...`
+# runs the command so that even a check gone wrong writes nothing outside this test: as root
+# where /usr/local is an empty private tmpfs and $READ_ONLY a read-only one (permission bits do
+# not stop root), otherwise with $READ_ONLY read-only by its permission bits. It returns 125
+# where this machine allows no private mounts.
+READ_ONLY=$WORK/read-only
+prepare_refusals() {
+  mkdir -p "$READ_ONLY"
+  if [ "$(id -u)" -ne 0 ]; then
+    chmod 555 "$READ_ONLY"
+    confined() { "$@"; }
+  elif unshare --mount true 2>/dev/null; then
+    confined() {
+      unshare --mount --propagation private bash -c \
+        'mount -t tmpfs none /usr/local && mount -t tmpfs -o ro none "$0" && exec "$@"' "$READ_ONLY" "$@"
+    }
+  else
+    confined() { return 125; }
+  fi
 }
 
 start_display() {
@@ -74,9 +97,19 @@ start_program() {
   PIDS+=($PROGRAM_PID)
   wait_for 60 xdotool search --onlyvisible --name "^Mossgrab - The Easiest" ||
     fail "the window did not appear"
-  sleep 1  # the window centres itself as it first shows
   WINDOW=$(xdotool search --onlyvisible --name "^Mossgrab - The Easiest" | tail -n1)
+  # The window centres itself as it first shows.
+  wait_for 20 window_centred || fail "the window did not take its place in the screen's centre"
   refresh_geometry
+}
+
+# The window stands centred on the 1280 x 1024 screen, within a pixel of rounding.
+window_centred() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
+  eval "$geometry"
+  [ $((X * 2 + WIDTH - 1280)) -ge -2 ] && [ $((X * 2 + WIDTH - 1280)) -le 2 ] &&
+    [ $((Y * 2 + HEIGHT - 1024)) -ge -2 ] && [ $((Y * 2 + HEIGHT - 1024)) -le 2 ]
 }
 
 # Where the window and its client area are now. The frame's caption and border metrics come
@@ -94,11 +127,49 @@ refresh_geometry() {
 # requested PATTERN: the service saw a request whose target matches the extended regex.
 requested() { grep -Eq "$1" "$WORK/requests.log"; }
 
-# The browser has loaded and drawn the publisher's start page with its list of samples.
+# The browser's part of the window, below the 161-pixel panel, as raw pixels into FILE.
+browser_pixels() {
+  refresh_geometry
+  import -window root -crop "$((WIDTH - 2 * BORDER))x$((HEIGHT - CAPTION - 2 * BORDER - 161))+$CLIENT_X+$((CLIENT_Y + 161))" \
+    "ppm:$1" 2>/dev/null
+}
+
+# browser_painted [BEFORE]: the browser shows a page (more than one colour) whose painting has
+# settled (the same in two looks a moment apart), and with BEFORE, another picture than BEFORE's.
+# The last look stays in $WORK/browser.ppm.
+browser_painted() {
+  browser_pixels "$WORK/browser-first.ppm" || return 1
+  sleep 0.3
+  browser_pixels "$WORK/browser.ppm" || return 1
+  cmp -s "$WORK/browser-first.ppm" "$WORK/browser.ppm" || return 1
+  [ "$(identify -format %k "$WORK/browser.ppm")" -gt 1 ] || return 1
+  [ $# -eq 0 ] || ! cmp -s "$WORK/browser.ppm" "$1"
+}
+
+# The browser has loaded and drawn the publisher's start page with its list of samples; its
+# picture is kept in $WORK/start-page.ppm.
 wait_for_start_page() {
   wait_for 60 requested 'blankyoutube\.html' || fail "no start page"
   wait_for 30 requested 'style\.css' || fail "the start page did not render"
-  sleep 1
+  wait_for 30 browser_painted || fail "the start page was not drawn"
+  cp "$WORK/browser.ppm" "$WORK/start-page.ppm"
+}
+
+# After a search: the browser shows a page other than the start page, fully drawn.
+wait_for_results_drawn() {
+  wait_for 30 browser_painted "$WORK/start-page.ppm" || fail "the results page was not drawn"
+}
+
+# Clicks into the keyword box and waits until its hint has gone: the box then holds nothing but
+# its background and perhaps the cursor, where the hint's letters bring shades of grey.
+click_keyword_box() {
+  client_click 330 57
+  wait_for 10 keyword_box_empty || fail "the keyword box kept its hint"
+}
+keyword_box_empty() {
+  refresh_geometry
+  import -window root -crop "215x13+$((CLIENT_X + 319))+$((CLIENT_Y + 51))" "ppm:$WORK/keywords.ppm" 2>/dev/null &&
+    [ "$(identify -format %k "$WORK/keywords.ppm")" -le 2 ]
 }
 
 # At client coordinates (the area below the frame, as the layout gives them).
@@ -108,7 +179,9 @@ client_click() {
 }
 
 # Presses on the first video link of the page in the browser, moves it in steps onto the
-# picture at the top left and lets go. The first link spans its row in the list.
+# picture at the top left and lets go. The first link spans its row in the list. The pauses pace
+# the gesture as a hand does (the browser tells a drag from a click by the pointer's motion over
+# time); they wait for no state of the window.
 drag_first_link_onto_picture() {
   refresh_geometry
   local from_x=$((CLIENT_X + 400)) from_y=$((CLIENT_Y + 161 + 105))

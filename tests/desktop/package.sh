@@ -35,34 +35,23 @@ for size in 16 32 48 64 128 256; do
   [ "$(identify -format '%m %wx%h' "$icon" 2>/dev/null)" = "PNG ${size}x${size}" ] ||
     fail "no ${size}x${size} PNG icon"
 done
-desktop-file-validate "$folder/share/applications/mossgrab.desktop" || fail "the desktop entry is not valid"
+validate_entry="$(dirname "$0")/../../packaging/validate-desktop-entry.sh"
+"$validate_entry" "$folder/share/applications/mossgrab.desktop" || fail "the desktop entry is not valid"
 metainfo=("$folder"/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "${metainfo[@]}" || fail "the metainfo is not valid"
 
 # The menu entry points into the folder, and the checks refuse folders downloads would fail in.
 "$folder/mossgrab-menu.sh" add
 entry="$XDG_DATA_HOME/applications/mossgrab.desktop"
-desktop-file-validate "$entry" || fail "the registered menu entry is not valid"
+"$validate_entry" "$entry" || fail "the registered menu entry is not valid"
 grep -qx "Exec=\"$folder/mossgrab\"" "$entry" && grep -qx "Path=$folder" "$entry" ||
   fail "the menu entry does not start the folder's program there"
 [ -f "$(sed -n 's/^Icon=//p' "$entry")" ] || fail "the menu entry's icon is not in the folder"
 
-# Folders where downloads would fail are refused, with the reason. As root, the checks run where
-# /usr/local is an empty private tmpfs and the read-only folder a read-only one, so that even a
-# check gone wrong writes nothing outside this test.
-mkdir -p "$WORK/read-only"
-if [ "$(id -u)" -ne 0 ]; then
-  chmod 555 "$WORK/read-only"
-  confined() { "$@"; }
-elif unshare --mount true 2>/dev/null; then
-  confined() {
-    unshare --mount --propagation private bash -c \
-      'mount -t tmpfs none /usr/local && mount -t tmpfs -o ro none "$0" && exec "$@"' "$WORK/read-only" "$@"
-  }
-else
-  confined() { return 125; }
-fi
-for place in /usr/local/mossgrab "$WORK/read-only/Mossgrab"; do
+# Folders where downloads would fail are refused, with the reason, and nothing is written
+# outside this test even if a check went wrong (lib.sh).
+prepare_refusals
+for place in /usr/local/mossgrab "$READ_ONLY/Mossgrab"; do
   status=0
   confined "$folder/mossgrab-menu.sh" check "$place" 2>"$WORK/refusal.txt" || status=$?
   if [ $status -eq 125 ]; then

@@ -5,9 +5,8 @@ start_display
 start_service
 start_program
 
-wait_for 60 requested 'blankyoutube\.html' || fail "no start page"
-client_click 330 57   # the keyword box: the hint goes
-sleep 0.3
+wait_for_start_page
+click_keyword_box
 xdotool type --delay 30 "moss & fog"
 xdotool key Return
 wait_for 30 requested 'youtubese\.html' || fail "no search request reached the publisher"
@@ -18,6 +17,6 @@ echo "the browser sent: $sent"
 wait_for 30 bash -c "grep -n 'youtubese' '$WORK/requests.log' | head -1 | cut -d: -f1 |
   xargs -I{} awk 'NR>{} && /style\.css/' '$WORK/requests.log' | grep -q css" ||
   fail "the results page was not rendered"
-sleep 1
+wait_for_results_drawn
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$OUTPUT_DIR/desktop-search.png"
 echo "search ok"

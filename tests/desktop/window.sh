@@ -17,7 +17,7 @@ xwininfo -id "$WINDOW" | grep -q "Width: $WIDTH" || fail "xwininfo disagrees on 
 title=$(xdotool getwindowname "$WINDOW")
 [ "$title" = "Mossgrab - The Easiest YouTube Downloader from mossgrab.example" ] ||
   fail "title is '$title'"
-sleep 2  # let the start page paint
+wait_for 30 browser_painted || fail "the start page was not drawn"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$OUTPUT_DIR/desktop-window.png"
 [ -s "$OUTPUT_DIR/desktop-window.png" ] || fail "no screenshot"
 echo "window ok: ${WIDTH}x${HEIGHT} frame, client 826x592, screenshot $OUTPUT_DIR/desktop-window.png"

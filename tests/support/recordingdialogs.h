@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@ struct DialogLog {
     std::vector<std::string> messages;
     std::vector<std::pair<std::string, std::string>> questions;  // text, caption
     std::vector<std::string> opened;
+    // Each question takes the next answer in turn; once they are used up, answerYes.
+    std::deque<bool> answers;
     bool answerYes = false;
 };
 
@@ -21,7 +24,11 @@ class RecordingDialogs : public UserDialogs {
     void ShowMessage(const std::string& text) override { log_.messages.push_back(text); }
     bool AskYesNo(const std::string& text, const std::string& caption) override {
         log_.questions.emplace_back(text, caption);
-        return log_.answerYes;
+        if (log_.answers.empty())
+            return log_.answerYes;
+        const bool answer = log_.answers.front();
+        log_.answers.pop_front();
+        return answer;
     }
     void ShellOpen(const std::string& target) override { log_.opened.push_back(target); }
 

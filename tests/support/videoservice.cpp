@@ -39,7 +39,8 @@ std::string RawParam(const std::string& target, const std::string& key) {
 
 }  // namespace
 
-VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
+VideoService::VideoService(const std::string& address)
+    : server_(std::make_unique<httplib::Server>()), address_(address) {
     server_->set_keep_alive_max_count(100);
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         Record({req.method, req.target, req.get_header_value("Host"),
@@ -71,9 +72,16 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         }
         if (auto it = slowReplies_.find(path); it != slowReplies_.end()) {
             const SlowReply reply = it->second;
+            const auto redirect = slowRedirects_.find(path);
+            const std::string location =
+                redirect == slowRedirects_.end() ? std::string() : redirect->second;
             lock.unlock();
             if (!Nap(reply.headersAfter))
                 return;
+            if (!location.empty()) {
+                res.status = 302;
+                res.set_header("Location", location);
+            }
             const std::size_t half = reply.body.size() / 2;
             res.set_content_provider(
                 reply.body.size(), "text/html",
@@ -181,7 +189,7 @@ VideoService::VideoService() : server_(std::make_unique<httplib::Server>()) {
         }
     });
 
-    port_ = server_->bind_to_any_port("127.0.0.1");
+    port_ = server_->bind_to_any_port(address_);
     if (port_ <= 0)
         throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -196,7 +204,8 @@ VideoService::~VideoService() {
 }
 
 std::string VideoService::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    const bool ipv6 = address_.find(':') != std::string::npos;
+    return "http://" + (ipv6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
 void VideoService::AddVideo(const Video& video) {
@@ -233,6 +242,13 @@ void VideoService::SetPageRequiringCookie(const std::string& path, const std::st
 void VideoService::SetSlowReply(const std::string& path, SlowReply reply) {
     std::lock_guard lock(lock_);
     slowReplies_[path] = std::move(reply);
+}
+
+void VideoService::SetSlowRedirect(const std::string& path, const std::string& location,
+                                   SlowReply reply) {
+    std::lock_guard lock(lock_);
+    slowReplies_[path] = std::move(reply);
+    slowRedirects_[path] = location;
 }
 
 bool VideoService::Nap(std::chrono::milliseconds duration) const {

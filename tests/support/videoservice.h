@@ -58,13 +58,14 @@ class VideoService {
         std::string body;
     };
 
-    VideoService();
+    // Listens on a loopback address: 127.0.0.1, or "::1" where the proxy must be an IPv6 one.
+    explicit VideoService(const std::string& address = "127.0.0.1");
     ~VideoService();
     VideoService(const VideoService&) = delete;
     VideoService& operator=(const VideoService&) = delete;
 
     int Port() const { return port_; }
-    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>" or "http://[::1]:<port>"
 
     // The watch page is served at /watch?v=<id>; get_video redirects to /videos/<id>.flv.
     void AddVideo(const Video& video);
@@ -82,6 +83,8 @@ class VideoService {
     void SetPageRequiringCookie(const std::string& path, const std::string& cookie,
                                 std::string content);
     void SetSlowReply(const std::string& path, SlowReply reply);
+    // The same as a redirect (302) to location: its headers and body as slow as the reply says.
+    void SetSlowRedirect(const std::string& path, const std::string& location, SlowReply reply);
 
     std::vector<Request> Requests() const;
     // Called on the serving thread for every request as it arrives.
@@ -100,6 +103,7 @@ class VideoService {
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::string address_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     mutable std::mutex lock_;
@@ -110,6 +114,7 @@ class VideoService {
     std::map<std::string, std::string> redirects_;
     std::map<std::string, std::pair<std::string, std::string>> cookieGates_;
     std::map<std::string, SlowReply> slowReplies_;
+    std::map<std::string, std::string> slowRedirects_;  // path, location
     std::vector<Request> requests_;
     std::function<void(const Request&)> observer_;
 };

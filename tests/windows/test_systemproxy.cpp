@@ -57,6 +57,8 @@ const ProxyRow proxyRows[] = {
     // A scheme written before the host leaves no number after the first colon: port 0, which
     // the worker takes as no proxy.
     {"SchemePrefixMeansNoProxy", 1, "http://px:80", true, "http", 0},
+    {"HostWithoutPortIsOnPort80", 1, "px", true, "px", 80},
+    {"Ipv6LiteralInBrackets", 1, "http=[::1]:3128", true, "::1", 3128},
     {"SwitchedOffGivesNoProxy", 0, "px:80", false, "", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InternetSettings, ::testing::ValuesIn(proxyRows), RowName<ProxyRow>);

@@ -309,10 +309,6 @@ bool TForm1::PreTranslateMessage(MSG& message) {
                 bsbsnsknfrm1->ShowSystemMenu();
                 return true;
             }
-            if (altDown && message.wParam == VK_F4) {
-                PostMessageA(handle_, WM_SYSCOMMAND, SC_CLOSE, 0);
-                return true;
-            }
             return false;
         default:
             return false;

@@ -44,7 +44,8 @@ class TForm1 {
     // Shows the window and runs FormShow.
     void Show(int showCommand);
     // The keys the window answers before the focused control sees them: the keyboard's road
-    // (Tab, Shift+Tab), Enter on a focused button, Alt+Space, Alt+F4. True when taken.
+    // (Tab, Shift+Tab), Enter on a focused button, Alt+Space. True when taken. (Alt+F4 is the
+    // system's: from any control it closes the window through SC_CLOSE.)
     bool PreTranslateMessage(MSG& message);
     HWND Handle() const { return handle_; }
 

@@ -24,14 +24,16 @@ HWND Make(HWND parent, const char* windowClass, const char* text, DWORD style, i
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
 }
 
+// The width a label needs for its text. Wine's static control draws its text a few pixels wider
+// than the font's own measure, so some room is left over.
 int TextWidth(HWND control, HFONT font, const char* text) {
     HDC dc = GetDC(control);
     HGDIOBJ old = SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::char_traits<char>::length(text)), &size);
+    RECT needed{};
+    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(control, dc);
-    return size.cx;
+    return needed.right - needed.left + 10;
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 #      browser control asks for.
 # Each build and each desktop case counts as one check. Ends with "N passed, M failed" and exits
 # non-zero on any failure. The builds live in build-win32/ (32-bit) and build-win32-64/ (64-bit,
-# with Wine's prefix); wintool in build-windows64/.
+# with Wine's prefix); wintool in build-windows64/. MOSSGRAB_WINDOWS_SCREENSHOT=FILE.png also
+# saves the window as it starts (docs/windows-window.png is made so).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD

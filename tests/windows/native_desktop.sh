@@ -132,6 +132,11 @@ while IFS='|' read -r depth class text left top width height visible; do
   [ -n "$match" ] || problem "no $class '$text' at $left,$top ${width}x$height (visible $visible)"
 done <<<"$expected"
 finish_case "window: title, 826x592 client area centred on the desktop, each control's place, size and text"
+# On request, the window as it starts, for the README.
+if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT:-}" ]; then
+  import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
+    "$MOSSGRAB_WINDOWS_SCREENSHOT"
+fi
 
 # ---- The browser: the control made and placed, the start page asked for -------------------------
 wb=$(echo "$tree" | awk -F'\t' '$1 == 2 && $3 == "MossgrabBrowserHost" {getline; print; exit}')

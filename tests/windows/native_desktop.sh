@@ -199,6 +199,50 @@ else
 fi
 finish_case "keyboard: Tab walks box, search, picture, browser; Ctrl+V on the picture sends WM_START_DOWNLOAD with the link"
 
+# ---- A link dragged out of Chromium onto the picture ------------------------------------------
+# The page is one link filling the whole window; Chromium offers it to X drag and drop, Wine's
+# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it.
+cat >"$scratch/link.html" <<HTML
+<!DOCTYPE html><html><body style="margin:0">
+<a href="$link" style="display:block;height:100vh;font:32px sans-serif">A sample video</a>
+</body></html>
+HTML
+chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
+  --no-first-run --no-default-browser-check --user-data-dir="$scratch/chromium" \
+  --window-position=20,720 --window-size=420,260 --app="file://$scratch/link.html" \
+  >"$scratch/chromium.log" 2>&1 &
+chromium_pid=$!
+browser_window() { xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1; }
+if wait_for 60 browser_window; then
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$(browser_window)")"
+  from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
+  list
+  read -r to_x to_y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  xdotool mousemove "$from_x" "$from_y" mousedown 1
+  for step in $(seq 1 20); do
+    xdotool mousemove $((from_x + (to_x - from_x) * step / 20)) $((from_y + (to_y - from_y) * step / 20))
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mousemove $((to_x + 2)) $((to_y + 2))
+  sleep 0.5
+  xdotool mouseup 1
+  if wait_for 15 dialog_shown Mossgrab; then
+    dialog_tree Mossgrab | T="Received: $link" awk -F'\t' '$3 == "Static" && $4 == ENVIRON["T"] {f = 1} END {exit !f}' ||
+      problem "the box does not name the dragged link: $(dialog_tree Mossgrab | cut -f3,4 | tr '\n' ' ')"
+    wt press Mossgrab OK
+    wait_for 10 dialog_gone Mossgrab || problem "OK did not close the box"
+  else
+    problem "the drop brought no box"
+  fi
+else
+  problem "Chromium did not show its window"
+fi
+kill "$chromium_pid" 2>/dev/null
+wait "$chromium_pid" 2>/dev/null
+finish_case "drag: a link dragged out of Chromium onto the picture reaches the drop target through Wine's bridge between X and OLE, and WM_START_DOWNLOAD with the link"
+
 # ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
 list
 line=$(main_line)

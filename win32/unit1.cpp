@@ -184,9 +184,15 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             LayOut();
             break;
         case WM_ACTIVATE:
-            // Back to the window: the keyboard goes to the keyword box if nothing else has it.
-            if (LOWORD(wParam) != WA_INACTIVE && (!GetFocus() || GetFocus() == handle_))
-                SetFocus(edt1);
+            // The keyboard comes back to the control that had it when the window was left, the
+            // keyword box the first time.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(handle_, focus))
+                    focusWhenLeft_ = focus;
+            } else if (!IsIconic(handle_)) {
+                SetFocus(focusWhenLeft_ && IsWindowVisible(focusWhenLeft_) ? focusWhenLeft_ : edt1);
+            }
             return 0;
         case WM_DESTROY:
             FormDestroy();

@@ -128,6 +128,7 @@ class TForm1 {
     HBITMAP logo_ = nullptr;
     HWND pictureTip_ = nullptr;
     HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
+    HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
     int openBoxes_ = 0;
     bool oleReady_ = false;
 };

@@ -23,19 +23,6 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-bool HasUnsafeUrlCharacter(const std::string& url) {
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-bool HasHttpScheme(const std::string& url) {
-    const std::string scheme = AddressScheme(url);
-    return scheme == "http" || scheme == "https";
-}
-
 }  // namespace
 
 struct HttpClient::Transfer {
@@ -55,14 +42,24 @@ struct HttpClient::Transfer {
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
 
-HttpClient::HttpClient() : cookies_(curl_share_init()) {
-    if (!cookies_)
+// The cookies every Get of this client shares.
+struct HttpClient::Session {
+    CURLSH* cookies = nullptr;
+    ~Session() { curl_share_cleanup(cookies); }
+};
+
+HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
+    session_->cookies = curl_share_init();
+    if (!session_->cookies)
         throw HttpError("cannot create an HTTP session");
-    curl_share_setopt(static_cast<CURLSH*>(cookies_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(session_->cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
-HttpClient::~HttpClient() {
-    curl_share_cleanup(static_cast<CURLSH*>(cookies_));
+HttpClient::~HttpClient() = default;
+
+void HttpClient::Disconnect() {
+    // The transfer's progress callback sees the flag within a fraction of a second.
+    disconnectRequested_.store(true);
 }
 
 std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size_t count,
@@ -120,10 +117,8 @@ int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_of
 void HttpClient::Get(const std::string& url, OutputStream& stream) {
     // Without a scheme libcurl would guess http and go looking for whatever host the text
     // names: a dropped page title must fail here, not become a lookup.
-    if (!HasHttpScheme(url))
-        throw HttpError("not an http or https address");
-    if (HasUnsafeUrlCharacter(url))
-        throw HttpError("the address contains blanks or control characters");
+    if (const char* refusal = AddressRefusal(url))
+        throw HttpError(refusal);
 
     // A fresh handle per Get; only the cookies carry over, through the share.
     std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
@@ -162,7 +157,7 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (AllowCookies) {
         // The share keeps this client's cookies from one Get to the next; the empty file name
         // switches libcurl's cookie engine on without reading or writing any file.
-        curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(cookies_));
+        curl_easy_setopt(curl, CURLOPT_SHARE, session_->cookies);
         curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     }
     if (ConnectTimeout > 0)

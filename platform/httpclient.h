@@ -3,12 +3,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-// Stand-in for the network component's HTTP client: one libcurl easy handle per Get,
-// driven on the calling thread. Get throws HttpError on any failure, so callers can use
-// the same try/catch shape whatever went wrong.
+// Stand-in for the network component's HTTP client, driven on the calling thread: over libcurl
+// (httpclient.cpp, one easy handle per Get) or over the system's WinHTTP on Windows
+// (winhttpclient.cpp). Get throws HttpError on any failure, so callers can use the same
+// try/catch shape whatever went wrong.
 
 class HttpError : public std::runtime_error {
   public:
@@ -68,12 +70,13 @@ class HttpClient {
     // Safe to call from any thread while Get runs on another. A Disconnect that comes before
     // Get has opened its connection still ends that Get, so a Stop is never lost in the gap.
     bool Connected() const { return connected_.load(); }
-    void Disconnect() { disconnectRequested_.store(true); }
+    void Disconnect();
 
   private:
-    struct Transfer;  // the state of one Get, seen by the libcurl callbacks
+    struct Transfer;  // the state of one Get
+    struct Session;   // what every Get of this client shares: its cookies above all
 
-    void* cookies_ = nullptr;  // CURLSH*: the cookies every Get of this client shares
+    std::unique_ptr<Session> session_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> disconnectRequested_{false};
 };

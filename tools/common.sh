@@ -54,3 +54,25 @@ runs_32bit_programs() {
   rm -rf "$dir"
   return $status
 }
+
+# windows_httplib_header DIR: prints the path of cpp-httplib's single header, fetched once into
+# DIR. Debian packages the library split into a header and a Linux shared library; the Windows
+# test servers need the header that holds it all, which is in Debian's source package. The
+# download goes through apt with a private list of Debian's source archive (checked against
+# Debian's keys as any apt download), so the machine's own apt setting stays as it is.
+windows_httplib_header() {
+  local dir=$1 header
+  header=$(find "$dir" -path '*cpp-httplib*/httplib.h' -print -quit 2>/dev/null)
+  if [ -z "$header" ]; then
+    local apt_options
+    mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial"
+    echo "deb-src http://deb.debian.org/debian bookworm main" >"$dir/sources.list"
+    apt_options=(-q -o "Dir::Etc::sourcelist=$dir/sources.list" -o Dir::Etc::sourceparts=-
+                 -o "Dir::State::Lists=$dir/lists" -o "Dir::Cache=$dir/cache" -o Debug::NoLocking=1)
+    (cd "$dir" && apt-get "${apt_options[@]}" update >/dev/null &&
+       apt-get "${apt_options[@]}" source --download-only cpp-httplib >/dev/null 2>&1 &&
+       mkdir -p source && tar -xf cpp-httplib_*.orig.tar.* -C source) || return 1
+    header=$(find "$dir" -path '*cpp-httplib*/httplib.h' -print -quit)
+  fi
+  [ -n "$header" ] && echo "$header"
+}

@@ -9,7 +9,7 @@
 #      browser control asks for.
 # Each build and each desktop case counts as one check. Ends with "N passed, M failed" and exits
 # non-zero on any failure. The builds live in build-win32/ (32-bit) and build-win32-64/ (64-bit,
-# with Wine's prefix); wintool in build-windows64/. MOSSGRAB_WINDOWS_SCREENSHOT=FILE.png also
+# with Wine's prefix and wintool.exe). MOSSGRAB_WINDOWS_SCREENSHOT=FILE.png also
 # saves the window as it starts (docs/windows-window.png is made so).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
@@ -61,10 +61,11 @@ build_program() {
 build_program "32-bit" "$ROOT/build-win32" mingw-i686.cmake i686-w64-mingw32-objdump
 build_program "64-bit" "$ROOT/build-win32-64" mingw-x86_64.cmake x86_64-w64-mingw32-objdump || finish
 
-# The helper and the sample service.
-if ! { [ -f "$ROOT/build-windows64/build.ninja" ] || cmake -S "$ROOT/tests/windows" -B "$ROOT/build-windows64" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/mingw-x86_64.cmake" -DWINDOWS_COMPILE_CHECK=OFF >/dev/null; } ||
-   ! cmake --build "$ROOT/build-windows64" -j2 --target wintool >/dev/null; then
+# The helper, one file for the same Wine, and the sample service.
+WINTOOL=$ROOT/build-win32-64/wintool.exe
+if [ ! "$WINTOOL" -nt "$ROOT/tests/windows/wintool.cpp" ] &&
+   ! x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+       -o "$WINTOOL" "$ROOT/tests/windows/wintool.cpp" -luser32 -ladvapi32; then
   echo "FAILED desktop tests: wintool.exe does not build"
   failed=$((failed + 1)); finish
 fi

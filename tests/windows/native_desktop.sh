@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 ROOT=$PWD
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-WINTOOL=$ROOT/build-windows64/wintool.exe
+WINTOOL=$ROOT/build-win32-64/wintool.exe
 PROGRAM=$ROOT/build-win32-64/mossgrab.exe
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"

@@ -27,12 +27,17 @@ finish() {
 
 # configure BUILD TOOLCHAIN [cmake options...]: configures the tree the first time.
 configure() {
-  local build=$1 toolchain=$2 log
+  local build=$1 toolchain=$2 log httplib
   shift 2
   [ -f "$build/build.ninja" ] && return 0
+  if ! httplib=$(windows_httplib_header "$ROOT/build-windows-sources"); then
+    echo "cpp-httplib's header could not be fetched from Debian's source archive"
+    return 1
+  fi
   log=$(mktemp)
   if ! cmake -S "$ROOT/tests/windows" -B "$build" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/$toolchain" "$@" >"$log" 2>&1; then
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/tests/windows/$toolchain" -DHTTPLIB_HEADER="$httplib" \
+      "$@" >"$log" 2>&1; then
     cat "$log"
     rm -f "$log"
     return 1
@@ -63,7 +68,7 @@ failed=$((failed + broken))
 # wine_suite NAME BUILD LOADER WINEARCH: builds windows_tests.exe in BUILD and runs it under
 # LOADER in a prefix of its own, adding its cases to the counts.
 wine_suite() {
-  local name=$1 build=$2 loader=$3 arch=$4 server wine_log wine_status summary scratch
+  local name=$1 build=$2 loader=$3 arch=$4 server wine_log wine_status scratch
   if ! cmake --build "$build" -j2 --target windows_tests >"$build/tests-build.log" 2>&1; then
     cat "$build/tests-build.log"
     failed=$((failed + 1))
@@ -81,18 +86,21 @@ wine_suite() {
   wine_status=$?
   rm -rf "$scratch"
   sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
-  grep -E '^(ok|FAILED|       )' "$wine_log"
-  summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$wine_log" | tail -1)
-  if [ -z "$summary" ]; then
+  # GoogleTest's closing lines: "[  PASSED  ] N tests." and, on failures, the failed cases.
+  grep -E '^\[  FAILED  \] [^0-9]|^\[  PASSED  \]' "$wine_log"
+  local ran passed_here
+  ran=$(grep -Eo '^\[==========\] [0-9]+ tests? from .* ran' "$wine_log" | grep -Eo '[0-9]+' | head -1)
+  passed_here=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$wine_log" | grep -Eo '[0-9]+$')
+  if [ -z "$ran" ] || [ -z "$passed_here" ]; then
     echo "The $name Wine suite did not finish (exit $wine_status):"
     tail -20 "$wine_log"
     failed=$((failed + 1))
     return
   fi
-  echo "Wine suite, $name: $summary"
-  passed=$((passed + $(echo "$summary" | cut -d' ' -f1)))
-  failed=$((failed + $(echo "$summary" | cut -d' ' -f3)))
-  [ "$wine_status" -eq 0 ] || [ "$(echo "$summary" | cut -d' ' -f3)" -gt 0 ] || failed=$((failed + 1))
+  echo "Wine suite, $name: $passed_here passed, $((ran - passed_here)) failed"
+  passed=$((passed + passed_here))
+  failed=$((failed + ran - passed_here))
+  [ "$wine_status" -eq 0 ] || [ "$ran" -ne "$passed_here" ] || failed=$((failed + 1))
 }
 
 # Wine's wininet also reads http_proxy when the registry has the proxy off.

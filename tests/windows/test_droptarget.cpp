@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "draganddropole.h"
-#include "runner.h"
 #include "sharedstate.h"
 #include "windowmessages.h"
+#include "windowssuite.h"
 
 using namespace std::string_literals;
 
@@ -90,26 +90,29 @@ struct TextRow {
     std::string expected;
 };
 
-void DropsTheText(const TextRow& row) {
+class DropTargetTakesClipboardText : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(DropTargetTakesClipboardText, AsDropped) {
+    const TextRow& row = GetParam();
     OleSession ole;
     ProgramWindows windows;
     DataObject data = ClipboardData(windows.main, CF_TEXT, row.bytes);
     TDragAndDropOLE target(windows.panel, windows.main);
 
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
-    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
     effect = DROPEFFECT_COPY | DROPEFFECT_LINK;
-    CHECK_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
-    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY | DROPEFFECT_LINK});
-    CHECK_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY | DROPEFFECT_LINK});
+    EXPECT_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
 
-    CHECK_EQ(DroppedUrl, row.expected);
+    EXPECT_EQ(DroppedUrl, row.expected);
     // Sent, not posted: the main window has handled it before Drop returned.
     REQUIRE(received.size() == 1);
-    CHECK(received[0].window == windows.main);
-    CHECK_EQ(received[0].message, WM_START_DOWNLOAD);
-    CHECK_EQ(received[0].droppedUrl, row.expected);
+    EXPECT_TRUE(received[0].window == windows.main);
+    EXPECT_EQ(received[0].message, WM_START_DOWNLOAD);
+    EXPECT_EQ(received[0].droppedUrl, row.expected);
 }
 
 const TextRow textRows[] = {
@@ -118,9 +121,10 @@ const TextRow textRows[] = {
     {"CodePageBytesUnchanged", "http://a/\xe9t\xe9\0"s, "http://a/\xe9t\xe9"},
     {"EndsAtTheFirstZero", "http://a/b\0junk\0"s, "http://a/b"},
 };
-SUITE_TABLE(DropTargetTakesClipboardText, textRows, DropsTheText);
+INSTANTIATE_TEST_SUITE_P(Rows, DropTargetTakesClipboardText, ::testing::ValuesIn(textRows),
+                         RowName<TextRow>);
 
-SUITE_CASE(DropTargetRefusesDataWithoutText) {
+TEST(DropTarget, RefusesDataWithoutText) {
     OleSession ole;
     ProgramWindows windows;
     const UINT bytesFormat = RegisterClipboardFormatA("Mossgrab suite bytes");
@@ -131,25 +135,25 @@ SUITE_CASE(DropTargetRefusesDataWithoutText) {
     TDragAndDropOLE target(windows.panel, windows.main);
 
     DWORD effect = DROPEFFECT_COPY;
-    CHECK_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), offered);
-    CHECK_EQ(effect, DWORD{DROPEFFECT_NONE});
-    CHECK_EQ(target.Drop(data.get(), 0, POINTL{}, &effect), E_FAIL);
-    CHECK(received.empty());
-    CHECK_EQ(DroppedUrl, "previous drop"s);
+    EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), offered);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_NONE});
+    EXPECT_EQ(target.Drop(data.get(), 0, POINTL{}, &effect), E_FAIL);
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(DroppedUrl, "previous drop"s);
 }
 
-SUITE_CASE(DropTargetRegisteredOnThePanelForItsLifetime) {
+TEST(DropTarget, RegisteredOnThePanelForItsLifetime) {
     OleSession ole;
     ProgramWindows windows;
     {
         TDragAndDropOLE target(windows.panel, windows.main);
-        CHECK_EQ(RegisterDragDrop(windows.panel, &target), DRAGDROP_E_ALREADYREGISTERED);
+        EXPECT_EQ(RegisterDragDrop(windows.panel, &target), DRAGDROP_E_ALREADYREGISTERED);
         // The system keeps the target through references of its own.
-        CHECK(target.RefCount > 0);
-        CHECK_EQ(RegisterDragDrop(windows.main, &target), S_OK);
-        CHECK_EQ(RevokeDragDrop(windows.main), S_OK);
+        EXPECT_TRUE(target.RefCount > 0);
+        EXPECT_EQ(RegisterDragDrop(windows.main, &target), S_OK);
+        EXPECT_EQ(RevokeDragDrop(windows.main), S_OK);
     }
-    CHECK_EQ(RevokeDragDrop(windows.panel), DRAGDROP_E_NOTREGISTERED);
+    EXPECT_EQ(RevokeDragDrop(windows.panel), DRAGDROP_E_NOTREGISTERED);
 }
 
 // A data object over another that hands out the text in memory of its own, given back through
@@ -220,7 +224,7 @@ class WatchedMedium final : public IDataObject {
     IDataObject* inner_;
 };
 
-SUITE_CASE(DropTargetUnlocksAndHandsBackTheMedium) {
+TEST(DropTarget, UnlocksAndHandsBackTheMedium) {
     OleSession ole;
     ProgramWindows windows;
     DataObject clipboard = ClipboardData(windows.main, CF_TEXT, "http://a/b\0"s);
@@ -228,12 +232,12 @@ SUITE_CASE(DropTargetUnlocksAndHandsBackTheMedium) {
     TDragAndDropOLE target(windows.panel, windows.main);
 
     DWORD effect = DROPEFFECT_COPY;
-    CHECK_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
-    CHECK_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
-    CHECK_EQ(DroppedUrl, "http://a/b"s);
+    EXPECT_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(DroppedUrl, "http://a/b"s);
     REQUIRE(data.memory);
-    CHECK_EQ(GlobalFlags(data.memory) & GMEM_LOCKCOUNT, UINT{0});
-    CHECK_EQ(data.refs, ULONG{1});  // ReleaseStgMedium gave the medium back
+    EXPECT_EQ(GlobalFlags(data.memory) & GMEM_LOCKCOUNT, UINT{0});
+    EXPECT_EQ(data.refs, ULONG{1});  // ReleaseStgMedium gave the medium back
     GlobalFree(data.memory);
 }
 
@@ -295,7 +299,10 @@ std::string InCodePage(const std::wstring& text) {
     return bytes;
 }
 
-void DropsUnicodeText(const WideTextRow& row) {
+class DropTargetTakesUnicodeOnlyText : public ::testing::TestWithParam<WideTextRow> {};
+
+TEST_P(DropTargetTakesUnicodeOnlyText, InTheCodePage) {
+    const WideTextRow& row = GetParam();
     OleSession ole;
     ProgramWindows windows;
     const std::wstring withZero = row.text + L'\0';
@@ -306,18 +313,19 @@ void DropsUnicodeText(const WideTextRow& row) {
     TDragAndDropOLE target(windows.panel, windows.main);
 
     DWORD effect = DROPEFFECT_COPY;
-    CHECK_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
-    CHECK_EQ(effect, DWORD{DROPEFFECT_COPY});
-    CHECK_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
-    CHECK_EQ(DroppedUrl, InCodePage(row.text));
+    EXPECT_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(DroppedUrl, InCodePage(row.text));
     REQUIRE(received.size() == 1);
-    CHECK_EQ(received[0].droppedUrl, InCodePage(row.text));
+    EXPECT_EQ(received[0].droppedUrl, InCodePage(row.text));
 }
 
 const WideTextRow wideTextRows[] = {
     {"Link", L"http://www.youtube.com/watch?v=abc"},
     {"AccentedLetters", L"http://a/\u00e9t\u00e9"},
 };
-SUITE_TABLE(DropTargetTakesUnicodeOnlyTextInTheCodePage, wideTextRows, DropsUnicodeText);
+INSTANTIATE_TEST_SUITE_P(Rows, DropTargetTakesUnicodeOnlyText, ::testing::ValuesIn(wideTextRows),
+                         RowName<WideTextRow>);
 
 }  // namespace

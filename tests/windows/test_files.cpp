@@ -7,9 +7,9 @@
 
 #include "fileplacing.h"
 #include "filestream.h"
-#include "runner.h"
 #include "videopaths.h"
 #include "watchpage.h"
+#include "windowssuite.h"
 
 using namespace std::string_literals;
 
@@ -52,7 +52,7 @@ bool Exists(const std::string& path) {
 // A folder of the case's own that stands for the executable's folder, with its "My Videos" in
 // it; given with its trailing backslash, as the executable's folder is.
 std::string ExecutableFolder(const std::string& name) {
-    const std::string folder = windows_suite::ScratchFolder() + "\\" + name + "\\";
+    const std::string folder = ScratchFolder() + "\\" + name + "\\";
     REQUIRE(CreateDirectoryA(folder.c_str(), nullptr));
     REQUIRE(CreateDirectoryA(VideosFolder(folder).c_str(), nullptr));
     return folder;
@@ -72,13 +72,16 @@ struct PageRow {
 };
 
 // "youtube.0" as the page fetch leaves it in the current folder.
-void ScansTheSavedPage(const PageRow& row) {
+class SavedWatchPage : public ::testing::TestWithParam<PageRow> {};
+
+TEST_P(SavedWatchPage, IsScanned) {
+    const PageRow& row = GetParam();
     const std::string pageFile = ExecutableFolder(row.name) + "youtube.0";
     WriteWhole(pageFile, row.page);
     const PlayerArguments args = ScanWatchPage(ReadJoinedPageFile(pageFile));
-    CHECK_EQ(args.VideoId, "dQw4w9WgXcQ"s);
-    CHECK_EQ(FormDownloadAddress(args),
-             "http://www.youtube.com/get_video?video_id=dQw4w9WgXcQ&l=212&t=T1&s=S1"s);
+    EXPECT_EQ(args.VideoId, "dQw4w9WgXcQ"s);
+    EXPECT_EQ(FormDownloadAddress(args),
+              "http://www.youtube.com/get_video?video_id=dQw4w9WgXcQ&l=212&t=T1&s=S1"s);
 }
 
 const PageRow pageRows[] = {
@@ -90,15 +93,15 @@ const PageRow pageRows[] = {
      "<title>a\x1a b</title>\nvar swfArgs = {\"video_id\": \"dQw4w9WgXcQ\", \"l\": 212, "
      "\"t\": \"T1\", \"sk\": \"S1\", \"e\": 1};\n"},
 };
-SUITE_TABLE(WatchPage, pageRows, ScansTheSavedPage);
+INSTANTIATE_TEST_SUITE_P(Rows, SavedWatchPage, ::testing::ValuesIn(pageRows), RowName<PageRow>);
 
 // The worker's steps on disk: write "<id>.flv.down" beside the video, put it in place over an
 // older copy, delete the ".down" file. The video's path is the one the attempt forms.
-SUITE_CASE(WorkerPlacesTheVideoInMyVideos) {
+TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
     const std::string executableDirectory = ExecutableFolder("attempt");
     const std::string video = VideoSavePath(executableDirectory, "dQw4w9WgXcQ");
-    CHECK_EQ(video, executableDirectory + "My Videos\\dQw4w9WgXcQ.flv");
-    CHECK_EQ(VideosFolderToOpen(executableDirectory), executableDirectory + "My Videos\\");
+    EXPECT_EQ(video, executableDirectory + "My Videos\\dQw4w9WgXcQ.flv");
+    EXPECT_EQ(VideosFolderToOpen(executableDirectory), executableDirectory + "My Videos\\");
     WriteWhole(video, "an older copy");
     const std::string down = video + ".down";
     const std::string bytes = VideoBytes(700 * 1024 + 13);
@@ -109,11 +112,11 @@ SUITE_CASE(WorkerPlacesTheVideoInMyVideos) {
         stream.Write(bytes.data() + 1000 + 300 * 1024, bytes.size() - 1000 - 300 * 1024);
         stream.Close();
     }
-    CHECK_EQ(ReadWhole(down).size(), bytes.size());
-    CHECK(PlaceFile(down, video));
-    CHECK(!RemoveFile(down));  // nothing is left to delete
-    CHECK(ReadWhole(video) == bytes);
-    CHECK(!Exists(down));
+    EXPECT_EQ(ReadWhole(down).size(), bytes.size());
+    EXPECT_TRUE(PlaceFile(down, video));
+    EXPECT_TRUE(!RemoveFile(down));  // nothing is left to delete
+    EXPECT_TRUE(ReadWhole(video) == bytes);
+    EXPECT_TRUE(!Exists(down));
 }
 
 enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
@@ -124,7 +127,10 @@ struct PlaceRow {
     bool placed;
 };
 
-void PlacesOrLeavesAlone(const PlaceRow& row) {
+class PlacingTheVideo : public ::testing::TestWithParam<PlaceRow> {};
+
+TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
+    const PlaceRow& row = GetParam();
     const std::string videos = VideosFolder(ExecutableFolder(row.name));
     const std::string down = videos + "\\clip.flv.down";
     std::string video = videos + "\\clip.flv";
@@ -143,16 +149,17 @@ void PlacesOrLeavesAlone(const PlaceRow& row) {
             break;
     }
 
-    CHECK_EQ(PlaceFile(down, video), row.placed);
+    EXPECT_EQ(PlaceFile(down, video), row.placed);
     if (row.placed) {
-        CHECK_EQ(ReadWhole(video), "the new video"s);
-        CHECK(!Exists(down));
+        EXPECT_EQ(ReadWhole(video), "the new video"s);
+        EXPECT_TRUE(!Exists(down));
         return;
     }
     // Nothing changes: the new video waits where it was, and what was there stays.
-    CHECK_EQ(ReadWhole(down), "the new video"s);
-    if (row.target == Target::Folder)
-        CHECK((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    EXPECT_EQ(ReadWhole(down), "the new video"s);
+    if (row.target == Target::Folder) {
+        EXPECT_TRUE((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    }
 }
 
 const PlaceRow placeRows[] = {
@@ -161,6 +168,6 @@ const PlaceRow placeRows[] = {
     {"FolderOfThatNameStays", Target::Folder, false},
     {"MissingFolder", Target::InMissingFolder, false},
 };
-SUITE_TABLE(PlaceFile, placeRows, PlacesOrLeavesAlone);
+INSTANTIATE_TEST_SUITE_P(Rows, PlacingTheVideo, ::testing::ValuesIn(placeRows), RowName<PlaceRow>);
 
 }  // namespace

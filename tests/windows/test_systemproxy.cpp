@@ -6,7 +6,7 @@
 #include <string>
 
 #include "proxylist.h"
-#include "runner.h"
+#include "windowssuite.h"
 
 namespace {
 
@@ -35,14 +35,17 @@ void WriteInternetSettings(DWORD enable, const std::string& server) {
 
 // The raw list is not compared: for a per-protocol setting Windows gives the whole list and
 // Wine only the http entry; the worker must find the same proxy in either.
-void LooksUpTheHttpProxy(const ProxyRow& row) {
+class InternetSettings : public ::testing::TestWithParam<ProxyRow> {};
+
+TEST_P(InternetSettings, LookUpTheHttpProxy) {
+    const ProxyRow& row = GetParam();
     WriteInternetSettings(row.enable, row.server);
-    CHECK_EQ(!SystemProxyList().empty(), row.listed);
+    EXPECT_EQ(!SystemProxyList().empty(), row.listed);
     std::string host = "stale";
     int port = -1;
     SystemProxyFor("http", host, port);
-    CHECK_EQ(host, std::string(row.host));
-    CHECK_EQ(port, row.port);
+    EXPECT_EQ(host, std::string(row.host));
+    EXPECT_EQ(port, row.port);
 }
 
 const ProxyRow proxyRows[] = {
@@ -56,6 +59,6 @@ const ProxyRow proxyRows[] = {
     {"SchemePrefixMeansNoProxy", 1, "http://px:80", true, "http", 0},
     {"SwitchedOffGivesNoProxy", 0, "px:80", false, "", 0},
 };
-SUITE_TABLE(SystemProxy, proxyRows, LooksUpTheHttpProxy);
+INSTANTIATE_TEST_SUITE_P(Rows, InternetSettings, ::testing::ValuesIn(proxyRows), RowName<ProxyRow>);
 
 }  // namespace

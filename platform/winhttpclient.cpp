@@ -1,0 +1,406 @@
+#include "httpclient.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "addressscheme.h"
+
+// HttpClient over WinHTTP, the system's own HTTP stack, so that the Windows program needs no
+// library of another vendor. The same contract as the libcurl client: cookies per client in
+// memory, the read time-out on every wait (the headers of every hop included), redirects, a
+// reply that is not a success throws, and Disconnect from another thread ends a Get at once.
+//
+// WinHTTP is driven asynchronously although Get blocks: each call is started, then Get waits for
+// its completion or for Disconnect, whichever comes first. A synchronous call cannot be woken
+// reliably (closing its handle from another thread does not end a wait for data everywhere), and
+// this way only the Get's own thread ever closes a handle.
+
+namespace {
+
+// What one read asks for; WinHTTP hands on what it has, up to this.
+constexpr DWORD ReadBlockSize = 256 * 1024;
+
+// Our strings are 8-bit text in the system code page; WinHTTP takes UTF-16.
+std::wstring Widen(const std::string& text) {
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+[[noreturn]] void ThrowLastError(const char* what) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_WINHTTP_TIMEOUT)
+        throw HttpError("read timed out");
+    throw HttpError(std::string(what) + " failed (error " + std::to_string(error) + ")");
+}
+
+struct InternetHandleCloser {
+    void operator()(void* handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+
+void SetNumberOption(HINTERNET handle, DWORD option, DWORD value) {
+    if (!WinHttpSetOption(handle, option, &value, sizeof value))
+        ThrowLastError("setting a request option");
+}
+
+void AddHeader(HINTERNET request, const std::string& line) {
+    const std::wstring wide = Widen(line);
+    if (!WinHttpAddRequestHeaders(request, wide.c_str(), static_cast<DWORD>(wide.size()),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+        ThrowLastError("adding a header");
+}
+
+// The reply's announced body length, or -1 when it announces none.
+std::int64_t AnnouncedLength(HINTERNET request) {
+    wchar_t text[32];
+    DWORD size = sizeof text;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                             text, &size, WINHTTP_NO_HEADER_INDEX))
+        return -1;
+    std::int64_t length = 0;
+    for (const wchar_t* c = text; *c; ++c) {
+        if (*c < L'0' || *c > L'9')
+            return -1;
+        length = length * 10 + (*c - L'0');
+    }
+    return length;
+}
+
+// The address a redirect's Location names, seen from the address that was asked for.
+std::string RedirectTarget(const std::string& from, const std::string& location) {
+    if (!AddressScheme(location).empty())
+        return location;
+    const std::size_t hostStart = from.find("://") + 3;
+    if (location.rfind("//", 0) == 0)
+        return from.substr(0, hostStart - 2) + location;
+    const std::size_t pathStart = std::min(from.find_first_of("/?#", hostStart), from.size());
+    if (location.rfind('/', 0) == 0)
+        return from.substr(0, pathStart) + location;
+    // Relative to the folder of the path asked for.
+    const std::size_t queryStart = std::min(from.find_first_of("?#", pathStart), from.size());
+    const std::size_t folderEnd = from.rfind('/', queryStart);
+    if (folderEnd == std::string::npos || folderEnd < pathStart)
+        return from.substr(0, pathStart) + "/" + location;
+    return from.substr(0, folderEnd + 1) + location;
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+std::string Location(HINTERNET request) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &size, WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0)
+        throw HttpError("a redirect without a Location");
+    std::wstring location(size / sizeof(wchar_t), L'\0');
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX,
+                             location.data(), &size, WINHTTP_NO_HEADER_INDEX))
+        ThrowLastError("reading the redirect");
+    location.resize(size / sizeof(wchar_t));
+    return Narrow(location);
+}
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+DWORD StatusCode(HINTERNET request) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+        ThrowLastError("reading the status");
+    return status;
+}
+
+// What WinHTTP's callbacks fill in for one request. It belongs to the request's handle: the
+// handle's closing notice, the last one, frees it. So a Get that stops waiting (on Disconnect)
+// can return at once, while a call that the system still finishes writes into memory of its own.
+struct Completion {
+    ~Completion() { CloseHandle(completed); }
+    HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // Written by the callback before it sets completed.
+    DWORD error = 0;
+    DWORD bytesRead = 0;
+    std::vector<char> block = std::vector<char>(ReadBlockSize);  // a read's buffer
+};
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
+    auto* completion = reinterpret_cast<Completion*>(context);
+    if (!completion)
+        return;  // the session's and the connections' own notices
+    switch (status) {
+        case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+        case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+            SetEvent(completion->completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+            completion->bytesRead = length;
+            SetEvent(completion->completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
+            completion->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
+            SetEvent(completion->completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+            delete completion;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+struct HttpClient::Session {
+    ~Session() {
+        if (session)
+            WinHttpCloseHandle(session);
+        CloseHandle(stop);
+    }
+    // The session keeps the client's cookies, in memory. The proxy is fixed when a session is
+    // opened (the only place every WinHTTP honours it), so a Get with another proxy than the last
+    // one opens a new session, and the cookies start again.
+    HINTERNET session = nullptr;
+    std::wstring proxy;
+    // Set by Disconnect: wakes the Get that waits. Manual reset, cleared as a Get ends.
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// One request of a Get: a redirect hop, or the reply whose body is read.
+struct HttpClient::Transfer {
+    explicit Transfer(HttpClient& owner) : client(owner) {}
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Sends the request for address and waits for the reply's headers.
+    void Send(const std::string& address);
+    void ReadBody(OutputStream& stream);
+    // Waits for the call under way; throws when it failed or Disconnect came first.
+    void Wait(const char* what);
+
+    HttpClient& client;
+    InternetHandle connection;
+    HINTERNET request = nullptr;
+    Completion* completion = new Completion;
+    bool completionHandedOver = false;  // to the request's handle, which frees it
+};
+
+HttpClient::Transfer::~Transfer() {
+    // Ends a call still under way, as far as this Get is concerned.
+    if (request)
+        WinHttpCloseHandle(request);
+    if (!completionHandedOver)
+        delete completion;
+    connection.reset();
+}
+
+void HttpClient::Transfer::Wait(const char* what) {
+    const HANDLE handles[] = {completion->completed, client.session_->stop};
+    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0)
+        throw HttpError("disconnected");
+    if (completion->error != 0) {
+        SetLastError(completion->error);
+        ThrowLastError(what);
+    }
+}
+
+HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
+    if (!session_->stop)
+        ThrowLastError("creating an event");
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::Disconnect() {
+    disconnectRequested_.store(true);
+    SetEvent(session_->stop);
+}
+
+void HttpClient::Get(const std::string& url, OutputStream& stream) {
+    if (const char* refusal = AddressRefusal(url))
+        throw HttpError(refusal);
+    const bool useProxy = !ProxyParams.ProxyServer.empty() && ProxyParams.ProxyPort != 0;
+    if (useProxy && (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535))
+        throw HttpError("invalid proxy port " + std::to_string(ProxyParams.ProxyPort));
+    // A Stop that came before the connection was opened still ends this Get, and only this one.
+    if (disconnectRequested_.exchange(false)) {
+        ResetEvent(session_->stop);
+        throw HttpError("disconnected");
+    }
+
+    std::wstring proxy;
+    if (useProxy) {
+        std::string server = ProxyParams.ProxyServer;
+        if (server.find(':') != std::string::npos && server.front() != '[')
+            server = "[" + server + "]";  // an IPv6 address
+        proxy = Widen(server + ":" + std::to_string(ProxyParams.ProxyPort));
+    }
+    if (!session_->session || proxy != session_->proxy) {
+        if (session_->session)
+            WinHttpCloseHandle(session_->session);
+        // No agent of the session's own: each request sends the one it is given. Without a
+        // proxy, none at all: the system's setting and the environment never come into it.
+        session_->session = WinHttpOpen(
+            nullptr, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+            proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
+            WINHTTP_FLAG_ASYNC);
+        if (!session_->session)
+            ThrowLastError("opening an HTTP session");
+        session_->proxy = proxy;
+        if (WinHttpSetStatusCallback(
+                session_->session, &OnStatus,
+                WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                0) == WINHTTP_INVALID_STATUS_CALLBACK)
+            ThrowLastError("watching the session");
+    }
+
+    connected_.store(true);
+    try {
+        // Redirects are followed here rather than inside WinHTTP, so that every hop gets the
+        // same checks as the first address (no file:// or other scheme), the same time-outs and
+        // the same count, whichever redirect statuses a WinHTTP follows by itself.
+        std::string address = url;
+        for (int hop = 0;; ++hop) {
+            Transfer transfer(*this);
+            transfer.Send(address);
+            const DWORD status = StatusCode(transfer.request);
+            if (HandleRedirects && IsRedirect(status)) {
+                if (hop >= RedirectMaximum)
+                    throw HttpError("too many redirects");
+                address = RedirectTarget(address, Location(transfer.request));
+                if (const char* refusal = AddressRefusal(address))
+                    throw HttpError(std::string("redirected: ") + refusal);
+                continue;
+            }
+            if (status < 200 || status > 299)
+                throw HttpError("HTTP status " + std::to_string(status));
+            transfer.ReadBody(stream);
+            break;
+        }
+    } catch (const HttpError&) {
+        connected_.store(false);
+        ResetEvent(session_->stop);
+        if (disconnectRequested_.exchange(false))
+            throw HttpError("disconnected");
+        throw;
+    }
+    connected_.store(false);
+    // A Disconnect after the last byte is too late to matter.
+    ResetEvent(session_->stop);
+    disconnectRequested_.store(false);
+}
+
+void HttpClient::Transfer::Send(const std::string& address) {
+    if (!completion->completed)
+        ThrowLastError("creating an event");
+    std::wstring wide = Widen(address);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = static_cast<DWORD>(-1);
+    parts.dwUrlPathLength = static_cast<DWORD>(-1);
+    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts))
+        ThrowLastError("reading the address");
+    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (path.empty())
+        path = L"/";
+
+    connection.reset(WinHttpConnect(client.session_->session, host.c_str(), parts.nPort, 0));
+    if (!connection)
+        ThrowLastError("connecting");
+    // The address goes out as it was given, as the libcurl client sends it.
+    const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
+                        (parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+    request = WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
+                                 WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+    if (!request)
+        ThrowLastError("opening the request");
+    // From here on the callbacks find the completion, the closing notice included.
+    DWORD_PTR context = reinterpret_cast<DWORD_PTR>(completion);
+    if (!WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context))
+        ThrowLastError("setting the request's context");
+    completionHandedOver = true;
+
+    // The read time-out bounds each wait: for the connection (with ConnectTimeout), for each
+    // block, and, through the option of its own, for the headers.
+    const int connectLimit =
+        client.ConnectTimeout > 0 &&
+                (client.ReadTimeout <= 0 || client.ConnectTimeout < client.ReadTimeout)
+            ? client.ConnectTimeout
+            : client.ReadTimeout;
+    const int connectWait = connectLimit > 0 ? connectLimit : 0;
+    const int readWait = client.ReadTimeout > 0 ? client.ReadTimeout : 0;
+    if (!WinHttpSetTimeouts(request, connectWait, connectWait, readWait, readWait))
+        ThrowLastError("setting the time-outs");
+    SetNumberOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(readWait));
+    SetNumberOption(
+        request, WINHTTP_OPTION_DISABLE_FEATURE,
+        WINHTTP_DISABLE_REDIRECTS | (client.AllowCookies ? 0 : WINHTTP_DISABLE_COOKIES));
+
+    AddHeader(request, "User-Agent: " + client.Request.UserAgent);
+    if (!client.Request.Accept.empty())
+        AddHeader(request, "Accept: " + client.Request.Accept);
+    if (!client.Request.ContentType.empty())
+        AddHeader(request, "Content-Type: " + client.Request.ContentType);
+    if (client.Request.ContentLength >= 0)
+        AddHeader(request, "Content-Length: " + std::to_string(client.Request.ContentLength));
+
+    if (!WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            0, context))
+        ThrowLastError("sending the request");
+    Wait("sending the request");
+    if (!WinHttpReceiveResponse(request, nullptr))
+        ThrowLastError("receiving the reply");
+    Wait("receiving the reply");
+}
+
+void HttpClient::Transfer::ReadBody(OutputStream& stream) {
+    const std::int64_t expected = AnnouncedLength(request);
+    std::int64_t received = 0;
+    bool announced = false;
+    for (;;) {
+        if (!WinHttpReadData(request, completion->block.data(), ReadBlockSize, nullptr))
+            ThrowLastError("reading the reply");
+        Wait("reading the reply");
+        const DWORD count = completion->bytesRead;
+        if (count == 0)
+            break;
+        if (!announced) {
+            announced = true;
+            if (client.OnWorkBegin)
+                client.OnWorkBegin(expected);
+        }
+        try {
+            stream.Write(completion->block.data(), count);
+        } catch (const std::exception& e) {
+            throw HttpError(std::string("cannot store the reply: ") + e.what());
+        }
+        received += count;
+        if (client.OnWork)
+            client.OnWork(received);
+    }
+    if (expected >= 0 && received < expected)
+        throw HttpError("the reply was cut short");
+}

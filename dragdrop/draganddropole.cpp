@@ -1,12 +1,46 @@
 #include "draganddropole.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "sharedstate.h"
 #include "windowmessages.h"
 
 #ifdef _WIN32
+
+#include <cwchar>
+
+namespace {
+
+// Wine's bridge from X drags offers a dragged text only as CF_UNICODETEXT, as some Windows
+// programs do: then that is what is asked for, and the drop converts it to the system code
+// page, in which the program keeps its text.
+HRESULT QueryText(IDataObject* data, FORMATETC& format) {
+    const HRESULT answer = data->QueryGetData(&format);
+    if (!Failed(answer))
+        return answer;
+    FORMATETC unicode = format;
+    unicode.cfFormat = CF_UNICODETEXT;
+    if (Failed(data->QueryGetData(&unicode)))
+        return answer;
+    format = unicode;
+    return S_OK;
+}
+
+std::string TextOf(const FORMATETC& format, const void* bytes, SIZE_T size) {
+    if (format.cfFormat != CF_UNICODETEXT)
+        return std::string(static_cast<const char*>(bytes),
+                           strnlen(static_cast<const char*>(bytes), size));
+    const auto* wide = static_cast<const wchar_t*>(bytes);
+    const int length = static_cast<int>(wcsnlen(wide, size / sizeof(wchar_t)));
+    const int needed = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide, length, text.data(), needed, nullptr, nullptr);
+    return text;
+}
+
+}  // namespace
 
 TDragAndDropOLE::TDragAndDropOLE(HWND window, HWND mainWindow, AcceptsDropFunction acceptsDrop)
     : window_(window), mainWindow_(mainWindow), acceptsDrop_(std::move(acceptsDrop)) {
@@ -18,6 +52,19 @@ void TDragAndDropOLE::SendStartDownload() {
 }
 
 #else
+
+namespace {
+
+HRESULT QueryText(IDataObject* data, FORMATETC& format) {
+    return data->QueryGetData(&format);
+}
+
+std::string TextOf(const FORMATETC&, const void* bytes, std::size_t size) {
+    return std::string(static_cast<const char*>(bytes),
+                       strnlen(static_cast<const char*>(bytes), size));
+}
+
+}  // namespace
 
 TDragAndDropOLE::TDragAndDropOLE(HWND window, SendMessageFunction sendMessage,
                                  AcceptsDropFunction acceptsDrop)
@@ -73,7 +120,7 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragEnter(IDataObject* data, DWORD, P
     TextFormat.dwAspect = DVASPECT_CONTENT;
     TextFormat.lindex = -1;
     TextFormat.tymed = TYMED_HGLOBAL;
-    const HRESULT answer = data->QueryGetData(&TextFormat);
+    const HRESULT answer = QueryText(data, TextFormat);
     EnterResult = answer;
     *effect = Failed(answer) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
     return answer;
@@ -118,7 +165,7 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL
 
     // Memory that cannot be locked (or none at all) holds no text.
     if (guard.text) {
-        DroppedUrl.assign(guard.text, strnlen(guard.text, GlobalSize(medium.hGlobal)));
+        DroppedUrl = TextOf(TextFormat, guard.text, GlobalSize(medium.hGlobal));
     } else {
         DroppedUrl.clear();
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows check, in two steps:
+# The Windows check, in three steps:
 #   1. every unit of the core (retrieval/, dragdrop/, platform/) compiled for 32-bit
 #      Windows with mingw-w64 against this machine's Qt 6 and libcurl headers, warnings as errors;
 #   2. the Windows pieces that need no Qt (system proxy query, OLE drop target, the video's way
@@ -7,6 +7,8 @@
 #      and OLE need one): built for 64-bit Windows and run under Wine's 64-bit loader on every
 #      machine, and built for 32-bit Windows and run under the 32-bit loader where this machine
 #      can start 32-bit programs. MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit run out anyway.
+#   3. the native program (win32/): built for 32- and 64-bit Windows, and the 64-bit one run
+#      under Wine in desktop tests (native.sh).
 # Each unit compiled and each suite case counts as one check. Ends with "N passed, M failed" and
 # exits non-zero on any failure. The builds and Wine's prefixes live in build-windows/ (32-bit)
 # and build-windows64/ (64-bit).
@@ -129,5 +131,23 @@ elif ! version=$(WINEPREFIX=$BUILD32/wineprefix "$wine32_loader" --version 2>&1)
   echo "Wine suite, 32-bit: not run here: Wine's 32-bit loader does not start: $version"
 else
   wine_suite 32-bit "$BUILD32" "$wine32_loader" win32
+fi
+
+# Step 3: the native program (win32/), built for 32- and 64-bit Windows, and its desktop tests
+# under Wine's 64-bit loader (native.sh).
+native_log=$(mktemp)
+"$ROOT/tests/windows/native.sh" >"$native_log" 2>&1
+native_status=$?
+native_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$native_log" | tail -1)
+grep -vE '^[0-9]+ passed, [0-9]+ failed$' "$native_log"
+rm -f "$native_log"
+if [ -z "$native_summary" ]; then
+  echo "The native program's checks did not finish (exit $native_status)"
+  failed=$((failed + 1))
+else
+  echo "Native program: $native_summary"
+  passed=$((passed + $(echo "$native_summary" | cut -d' ' -f1)))
+  failed=$((failed + $(echo "$native_summary" | cut -d' ' -f3)))
+  [ "$native_status" -eq 0 ] || [ "$(echo "$native_summary" | cut -d' ' -f3)" -gt 0 ] || failed=$((failed + 1))
 fi
 finish

@@ -279,4 +279,91 @@ TEST(DropTarget, UnlocksAndHandsBackTheMedium) {
     GlobalFree(data.memory);
 }
 
+// A data object over the clipboard's that offers the text only as CF_UNICODETEXT and refuses
+// CF_TEXT with DV_E_FORMATETC, as Wine's bridge from X drags does.
+class UnicodeTextOnly final : public IDataObject {
+  public:
+    explicit UnicodeTextOnly(IDataObject* inner) : inner_(inner) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IDataObject) {
+            *object = static_cast<IDataObject*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        return format->cfFormat == CF_UNICODETEXT ? inner_->GetData(format, medium)
+                                                  : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format->cfFormat == CF_UNICODETEXT ? inner_->QueryGetData(format) : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+        out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+  private:
+    IDataObject* inner_;
+};
+
+struct WideTextRow {
+    const char* name;
+    std::wstring text;
+};
+
+std::string InCodePage(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+class DropTargetTakesUnicodeOnlyText : public ::testing::TestWithParam<WideTextRow> {};
+
+TEST_P(DropTargetTakesUnicodeOnlyText, InTheCodePage) {
+    const WideTextRow& row = GetParam();
+    OleSession ole;
+    ProgramWindows windows;
+    const std::wstring withZero = row.text + L'\0';
+    DataObject clipboard = ClipboardData(windows.main, CF_UNICODETEXT,
+                                         std::string(reinterpret_cast<const char*>(withZero.data()),
+                                                     withZero.size() * sizeof(wchar_t)));
+    UnicodeTextOnly data(clipboard.get());
+    TDragAndDropOLE target(windows.panel, windows.main);
+
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target.DragEnter(&data, MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
+    EXPECT_EQ(target.Drop(&data, 0, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(DroppedUrl, InCodePage(row.text));
+    REQUIRE(received.size() == 1);
+    EXPECT_EQ(received[0].droppedUrl, InCodePage(row.text));
+}
+
+const WideTextRow wideTextRows[] = {
+    {"Link", L"http://www.youtube.com/watch?v=abc"},
+    {"AccentedLetters", L"http://a/\u00e9t\u00e9"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DropTargetTakesUnicodeOnlyText, ::testing::ValuesIn(wideTextRows),
+                         RowName<WideTextRow>);
+
 }  // namespace

@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# The native program's desktop cases, run by native.sh inside a private X server with
+# WINEPREFIX set: native_desktop.sh RESULTS. Each case writes "ok NAME" or "FAILED NAME: why"
+# into RESULTS. Everything else the program and Wine write stays in a temporary folder.
+set -uo pipefail
+results=$1
+cd "$(dirname "$0")/../.."
+ROOT=$PWD
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+WINTOOL=$ROOT/build-win32-64/wintool.exe
+PROGRAM=$ROOT/build-win32-64/mossgrab.exe
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"
+: >"$results"
+
+scratch=$(mktemp -d)
+service_pid="" wm_pid=""
+cleanup() {
+  "$WINESERVER" -k >/dev/null 2>&1
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+winpath() { echo "Z:${1//\//\\}"; }
+
+# wt COMMAND...: runs wintool; its answer is in $scratch/wt.txt.
+wt() { "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" "$@" >>"$scratch/wine.log" 2>&1; }
+list() { wt list; cp "$scratch/wt.txt" "$scratch/list.txt"; }
+# The main window's line, and the lines of its children (up to the next top-level window).
+main_line() { awk -F'\t' '$1 == 0 && $3 == "TForm1"' "$scratch/list.txt"; }
+main_tree() { awk -F'\t' '$1 == 0 {inside = ($3 == "TForm1")} inside' "$scratch/list.txt"; }
+# col LINE N: the Nth tab-separated field.
+col() { echo "$1" | cut -f"$2"; }
+# The visible top-level dialog with this caption, with its children.
+dialog_tree() {
+  CAPTION=$1 awk -F'\t' '$1 == 0 {inside = ($3 == "#32770" && $4 == ENVIRON["CAPTION"] && $9 == 1)} inside' \
+    "$scratch/list.txt"
+}
+
+# wait_for SECONDS COMMAND...: retries until the command succeeds.
+wait_for() {
+  local seconds=$1 i
+  shift
+  for ((i = 0; i < seconds * 2; i++)); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+window_shown() { list; [ "$(col "$(main_line)" 9)" = 1 ]; }
+dialog_shown() { list; [ -n "$(dialog_tree "$1")" ]; }
+dialog_gone() { list; [ -z "$(dialog_tree "$1")" ]; }
+menu_shown() { list; awk -F'\t' '$1 == 0 && $3 == "#32768" && $9 == 1 {found = 1} END {exit !found}' "$scratch/list.txt"; }
+menu_gone() { ! menu_shown; }
+# The service as the browser's proxy: Wine's client names the port in the address it asks for.
+service_saw() { # PATH
+  grep -qxF -e "GET http://www.mossgrab.example$1" -e "GET http://www.mossgrab.example:80$1" \
+    "$scratch/service.log" 2>/dev/null
+}
+focused_is() { wt focus; [ "$(cut -f1 "$scratch/wt.txt")" = "$1" ]; }
+
+# A case: its checks append to $problems; the case passes when there are none.
+problems=""
+problem() { problems+="${problems:+; }$*"; }
+finish_case() {
+  if [ -z "$problems" ]; then echo "ok $1" >>"$results"; else echo "FAILED $1: $problems" >>"$results"; fi
+  problems=""
+}
+
+# The centre of a main-window child on the screen, "x y".
+centre_of() { # CLASS TEXT
+  main_tree | C=$1 T=$2 awk -F'\t' '$3 == ENVIRON["C"] && $4 == ENVIRON["T"] {print $11 + int($7 / 2), $12 + int($8 / 2); exit}'
+}
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
+
+# ---- Set-up: the window manager, the offline service as the registry's proxy, the program ----
+# openbox with its own key bindings off: Alt+Space and Alt+F4 are the program's to answer.
+cat >"$scratch/openbox.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard></keyboard></openbox_config>
+XML
+openbox --config-file "$scratch/openbox.xml" >"$scratch/openbox.log" 2>&1 &
+wm_pid=$!
+"$ROOT/build/tests/mossgrab-sample-service" --log "$scratch/service.log" >"$scratch/service.out" 2>&1 &
+service_pid=$!
+wait_for 10 grep -q '^port ' "$scratch/service.out"
+port=$(awk '/^port /{print $2}' "$scratch/service.out")
+timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
+wt proxy "127.0.0.1:$port"
+mkdir -p "$scratch/app"
+cp "$PROGRAM" "$scratch/app/"
+(cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >"$scratch/app.log" 2>&1) &
+if ! wait_for 60 window_shown; then
+  echo "FAILED start: the main window did not appear" >>"$results"
+  exit 1
+fi
+sleep 1
+
+# ---- The window: title, size, centred place, and every control's place, size and text ----------
+list
+line=$(main_line)
+[ "$(col "$line" 4)" = "$TITLE" ] || problem "title is '$(col "$line" 4)'"
+# 826 x 592 inside a frame of 4-pixel borders and a 28-pixel caption, centred on 1280 x 1024.
+[ "$(col "$line" 5-8)" = "$(printf '223\t198\t834\t628')" ] || problem "window at $(col "$line" 5-8)"
+# depth, class, text, left, top, width, height, visible
+expected=$(cat <<'ROWS'
+1|MossgrabClientArea||4|32|826|592|1
+2|MossgrabBrowserHost||0|161|826|431|1
+2|MossgrabPanel||0|0|826|161|1
+3|Static||341|93|3|13|1
+3|Button|Mossgrab|549|41|141|31|1
+3|Static|Type keywords above and click "Mossgrab" button.\n\nDrag YouTube link to the left image.(For example:www.youtube.com/watch?v=s4mpleV1deo|319|78|439|39|1
+3|Static|Click here to enjoy more video mossgrab.|320|128|*|13|1
+3|MossgrabPanel||320|16|369|25|0
+4|MossgrabGauge|50%|81|0|216|25|0
+4|Static|Downloading... |0|0|74|25|0
+4|Button|Stop|296|0|73|25|0
+3|Edit|Type Keywords Here|315|47|225|21|1
+3|MossgrabPanel||7|7|308|153|1
+4|MossgrabPicture|Drag the YouTube URL here.|4|0|308|153|1
+ROWS
+)
+tree=$(main_tree)
+while IFS='|' read -r depth class text left top width height visible; do
+  # The text through the environment: awk would read the \n of -v values as line breaks.
+  match=$(echo "$tree" | T=$text awk -F'\t' -v d="$depth" -v c="$class" -v l="$left" -v tp="$top" \
+      -v w="$width" -v h="$height" -v v="$visible" \
+      '$1 == d && $3 == c && $4 == ENVIRON["T"] && $5 == l && $6 == tp && (w == "*" ? $7 >= 172 : $7 == w) && $8 == h && $9 == v')
+  [ -n "$match" ] || problem "no $class '$text' at $left,$top ${width}x$height (visible $visible)"
+done <<<"$expected"
+finish_case "window: title, 826x592 client area centred on the desktop, each control's place, size and text"
+# On request, the window as it starts, for the README.
+if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT:-}" ]; then
+  import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
+    "$MOSSGRAB_WINDOWS_SCREENSHOT"
+fi
+
+# ---- The browser: the control made and placed, the start page asked for -------------------------
+wb=$(echo "$tree" | awk -F'\t' '$1 == 2 && $3 == "MossgrabBrowserHost" {getline; print; exit}')
+[ "$(col "$wb" 1)" = 3 ] && [ "$(col "$wb" 5-8)" = "$(printf '0\t0\t826\t431')" ] ||
+  problem "no browser control window covering wb1 (first child: $wb)"
+wait_for 20 service_saw /blankyoutube.html ||
+  problem "the start page was not asked for through the proxy"
+finish_case "browser: the system's web browser control in wb1, the start page asked for when the window shows"
+
+# ---- Search: a click on the box clears the hint, Enter and the button search ---------------------
+read -r x y <<<"$(centre_of Edit "Type Keywords Here")"
+click_at "$x" "$y"
+list
+[ -n "$(main_tree | awk -F'\t' '$3 == "Edit" && $4 == ""')" ] || problem "the click left the hint in the box"
+xdotool type --delay 50 "moss"
+xdotool key Return
+wait_for 20 service_saw "/youtubese.html?q=moss" ||
+  problem "Enter did not search for 'moss'"
+xdotool key ctrl+a
+xdotool type --delay 50 "fog"
+list
+read -r x y <<<"$(centre_of Button Mossgrab)"
+click_at "$x" "$y"
+wait_for 20 service_saw "/youtubese.html?q=fog" ||
+  problem "the search button did not search for 'fog'"
+finish_case "search: the hint cleared by a click, Enter and the button show the search page"
+
+# ---- The keyboard's road and Ctrl+V on the picture ---------------------------------------------
+link="http://www.youtube.com/watch?v=s4mpleV1deo"
+wt clipboard "$link"
+read -r x y <<<"$(centre_of Edit fog)"
+click_at "$x" "$y"
+road=""
+for _ in 1 2 3 4; do
+  xdotool key Tab
+  sleep 0.3
+  wt focus
+  road+="$(cut -f1 "$scratch/wt.txt") > "
+done
+# Stop is hidden while idle; the browser's own window may hold the focus inside wb1.
+case "$road" in
+  "Button > MossgrabPicture > "*" > Edit > ") ;;
+  *) problem "Tab went: Edit > $road" ;;
+esac
+xdotool key shift+Tab shift+Tab
+sleep 0.3
+focused_is MossgrabPicture || problem "Shift+Tab twice from the box did not reach the picture"
+xdotool key ctrl+v
+if wait_for 15 dialog_shown Mossgrab; then
+  box=$(dialog_tree Mossgrab)
+  echo "$box" | T="Received: $link" awk -F'\t' '$3 == "Static" && $4 == ENVIRON["T"] {f = 1} END {exit !f}' ||
+    problem "the box does not name the pasted link: $(echo "$box" | cut -f3,4 | tr '\n' ' ')"
+  first=$(echo "$box" | head -1)
+  centre=$(($(col "$first" 5) + $(col "$first" 7) / 2))
+  [ "$centre" -ge 638 ] && [ "$centre" -le 642 ] || problem "the box is not centred (centre x $centre)"
+  wt press Mossgrab OK
+  wait_for 10 dialog_gone Mossgrab || problem "OK did not close the box"
+else
+  problem "Ctrl+V on the picture brought no box"
+fi
+finish_case "keyboard: Tab walks box, search, picture, browser; Ctrl+V on the picture sends WM_START_DOWNLOAD with the link"
+
+# ---- A link dragged out of Chromium onto the picture ------------------------------------------
+# The page is one link filling the whole window; Chromium offers it to X drag and drop, Wine's
+# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it.
+cat >"$scratch/link.html" <<HTML
+<!DOCTYPE html><html><body style="margin:0">
+<a href="$link" style="display:block;height:100vh;font:32px sans-serif">A sample video</a>
+</body></html>
+HTML
+chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
+  --no-first-run --no-default-browser-check --user-data-dir="$scratch/chromium" \
+  --window-position=20,720 --window-size=420,260 --app="file://$scratch/link.html" \
+  >"$scratch/chromium.log" 2>&1 &
+chromium_pid=$!
+browser_window() { xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1; }
+if wait_for 60 browser_window; then
+  sleep 3
+  eval "$(xdotool getwindowgeometry --shell "$(browser_window)")"
+  from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
+  list
+  read -r to_x to_y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  xdotool mousemove "$from_x" "$from_y" mousedown 1
+  for step in $(seq 1 20); do
+    xdotool mousemove $((from_x + (to_x - from_x) * step / 20)) $((from_y + (to_y - from_y) * step / 20))
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mousemove $((to_x + 2)) $((to_y + 2))
+  sleep 0.5
+  xdotool mouseup 1
+  if wait_for 15 dialog_shown Mossgrab; then
+    dialog_tree Mossgrab | T="Received: $link" awk -F'\t' '$3 == "Static" && $4 == ENVIRON["T"] {f = 1} END {exit !f}' ||
+      problem "the box does not name the dragged link: $(dialog_tree Mossgrab | cut -f3,4 | tr '\n' ' ')"
+    wt press Mossgrab OK
+    wait_for 10 dialog_gone Mossgrab || problem "OK did not close the box"
+  else
+    problem "the drop brought no box"
+  fi
+else
+  problem "Chromium did not show its window"
+fi
+kill "$chromium_pid" 2>/dev/null
+wait "$chromium_pid" 2>/dev/null
+finish_case "drag: a link dragged out of Chromium onto the picture reaches the drop target through Wine's bridge between X and OLE, and WM_START_DOWNLOAD with the link"
+
+# ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
+list
+line=$(main_line)
+left=$(col "$line" 5) top=$(col "$line" 6)
+xdotool mousemove $((left + 300)) $((top + 16)) mousedown 1
+for step in 1 2 3 4 5; do xdotool mousemove $((left + 300 + step * 20)) $((top + 16 + step * 10)); sleep 0.1; done
+xdotool mouseup 1
+sleep 1
+list
+line=$(main_line)
+[ "$(col "$line" 5-6)" = "$(printf '%s\t%s' $((left + 100)) $((top + 50)))" ] ||
+  problem "dragging the caption by 100,50 moved the window from $left,$top to $(col "$line" 5-6)"
+left=$(col "$line" 5) top=$(col "$line" 6)
+xdotool mousemove $((left + 833)) $((top + 300)) mousedown 1
+for step in 1 2 3; do xdotool mousemove $((left + 833 + step * 20)) $((top + 300)); sleep 0.1; done
+xdotool mouseup 1
+sleep 1
+list
+line=$(main_line)
+[ "$(col "$line" 7)" = 894 ] || problem "dragging the right border by 60 made the width $(col "$line" 7)"
+client=$(main_tree | awk -F'\t' '$3 == "MossgrabClientArea"')
+[ "$(col "$client" 7)" = 886 ] || problem "the client area did not follow the width: $(col "$client" 7)"
+width=$(col "$line" 7)
+
+# The roll button: close stands at the right margin, roll-up 8 pixels left of it.
+roll_x=$((left + width - 4 - 4 - 26 - 8 - 13)) button_y=$((top + 4 + 4 + 10))
+click_at "$roll_x" "$button_y"
+list
+line=$(main_line)
+[ "$(col "$line" 8)" = 36 ] || problem "roll-up left the height at $(col "$line" 8)"
+click_at "$roll_x" "$button_y"
+list
+line=$(main_line)
+[ "$(col "$line" 8)" = 628 ] || problem "roll-down gave the height $(col "$line" 8)"
+
+max_x=$((roll_x - 28))
+click_at "$max_x" "$button_y"
+list
+line=$(main_line)
+[ "$(col "$line" 13)" = maximized ] || problem "the maximise button left the window $(col "$line" 13)"
+# Maximised, the buttons stand where the larger frame puts them.
+click_at $(($(col "$line" 5) + $(col "$line" 7) - 4 - 4 - 26 - 8 - 26 - 2 - 13)) $(($(col "$line" 6) + 18))
+list
+[ "$(col "$(main_line)" 13)" = normal ] || problem "the restore button left the window $(col "$(main_line)" 13)"
+
+list
+line=$(main_line)
+[ "$(col "$line" 5-8)" = "$(printf '%s\t%s\t894\t628' "$left" "$top")" ] ||
+  problem "restored to $(col "$line" 5-8), not where it was"
+click_at $(($(col "$line" 5) + 4 + 4 + 13)) $(($(col "$line" 6) + 18))
+wait_for 5 menu_shown || problem "the system-menu button opened no menu"
+xdotool key Escape
+wait_for 5 menu_gone || problem "Escape did not close the system menu"
+xdotool key alt+space
+wait_for 5 menu_shown || problem "Alt+Space opened no system menu"
+xdotool key Escape
+wait_for 5 menu_gone || problem "Escape did not close the system menu"
+finish_case "frame: moved by its caption and sized by its border through the system, roll-up and down, maximise and restore, the system menu from Alt+Space and from its button"
+
+# ---- Alt+F4 closes the window and ends the program ---------------------------------------------
+xdotool key alt+F4
+program_gone() { list; [ -z "$(main_line)" ]; }
+wait_for 15 program_gone || problem "Alt+F4 did not close the window"
+finish_case "close: Alt+F4 closes the window"

@@ -1,0 +1,184 @@
+// A helper for the desktop tests of the native program, run under the same Wine: it reads the
+// windows of the desktop and acts on them the way a user or a screen reader would reach them.
+// Everything it finds goes into the file named first (never to standard output: a pipe held
+// by Wine's services would keep its reader waiting).
+//
+//   wintool OUT list                      every window: top-level ones and their children
+//   wintool OUT focus                     the window with the keyboard focus: class and text
+//   wintool OUT press CAPTION BUTTON      presses a button of the dialog with that caption
+//   wintool OUT clipboard TEXT            puts TEXT on the clipboard as plain text
+//   wintool OUT proxy HOST:PORT|off       the Internet settings' proxy in the registry
+//
+// A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
+// width, height (within the parent's client area; on the screen for top-level windows),
+// visible, enabled, left and top on the screen, and for top-level windows the state (normal,
+// minimized, maximized) and whether it is the foreground window. Children follow their parent.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+FILE* out = nullptr;
+
+std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            continue;
+        else if (c == '\t')
+            escaped += "\\t";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string Text(HWND window) {
+    char text[4096]{};
+    // WM_GETTEXT with a time-out: a hung window must not hang the test.
+    DWORD_PTR length = 0;
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &length);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[256]{};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+void ListWindow(HWND window, int depth) {
+    RECT place{};
+    GetWindowRect(window, &place);
+    const POINT screen{place.left, place.top};
+    if (HWND parent = GetAncestor(window, GA_PARENT); depth > 0 && parent)
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    std::fprintf(out, "%d\t%p\t%s\t%s\t%ld\t%ld\t%ld\t%ld\t%d\t%d\t%ld\t%ld", depth,
+                 static_cast<void*>(window), ClassOf(window).c_str(), Escaped(Text(window)).c_str(),
+                 place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 IsWindowVisible(window) ? 1 : 0, IsWindowEnabled(window) ? 1 : 0, screen.x,
+                 screen.y);
+    if (depth == 0) {
+        std::fprintf(out, "\t%s\t%s",
+                     IsIconic(window)   ? "minimized"
+                     : IsZoomed(window) ? "maximized"
+                                        : "normal",
+                     GetForegroundWindow() == window ? "foreground" : "background");
+    }
+    std::fprintf(out, "\n");
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ListWindow(child, depth + 1);
+}
+
+BOOL CALLBACK ListTopLevel(HWND window, LPARAM) {
+    ListWindow(window, 0);
+    return TRUE;
+}
+
+// The button's text without its access-key marker.
+std::string Plain(std::string text) {
+    std::string plain;
+    for (const char c : text) {
+        if (c != '&')
+            plain += c;
+    }
+    return plain;
+}
+
+struct Press {
+    std::string caption;
+    std::string button;
+    bool pressed = false;
+};
+
+BOOL CALLBACK PressIn(HWND window, LPARAM data) {
+    auto* press = reinterpret_cast<Press*>(data);
+    if (ClassOf(window) != "#32770" || !IsWindowVisible(window) || Text(window) != press->caption)
+        return TRUE;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == "Button" && Plain(Text(child)) == press->button) {
+            // As a click on the button does: its command to the dialog.
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(child));
+            press->pressed = true;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+bool PutOnClipboard(const std::string& text) {
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    char* bytes = static_cast<char*>(GlobalLock(memory));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    const bool put = SetClipboardData(CF_TEXT, memory) != nullptr;
+    CloseClipboard();
+    return put;
+}
+
+bool SetProxy(const std::string& server) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER,
+                        "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD enable = server == "off" ? 0 : 1;
+    bool ok =
+        RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable),
+                       sizeof enable) == ERROR_SUCCESS;
+    if (enable) {
+        ok = ok && RegSetValueExA(key, "ProxyServer", 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(server.c_str()),
+                                  static_cast<DWORD>(server.size() + 1)) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3)
+        return 2;
+    out = std::fopen(argv[1], "w");
+    if (!out)
+        return 2;
+    const std::string command = argv[2];
+    int status = 0;
+    if (command == "list") {
+        EnumWindows(ListTopLevel, 0);
+    } else if (command == "focus") {
+        GUITHREADINFO thread{};
+        thread.cbSize = sizeof thread;
+        if (GetGUIThreadInfo(0, &thread) && thread.hwndFocus) {
+            std::fprintf(out, "%s\t%s\n", ClassOf(thread.hwndFocus).c_str(),
+                         Escaped(Text(thread.hwndFocus)).c_str());
+        }
+    } else if (command == "press" && argc == 5) {
+        Press press{argv[3], argv[4]};
+        EnumWindows(PressIn, reinterpret_cast<LPARAM>(&press));
+        std::fprintf(out, "%s\n", press.pressed ? "pressed" : "not found");
+        status = press.pressed ? 0 : 1;
+    } else if (command == "clipboard" && argc == 4) {
+        status = PutOnClipboard(argv[3]) ? 0 : 1;
+        std::fprintf(out, "%s\n", status == 0 ? "put" : "failed");
+    } else if (command == "proxy" && argc == 4) {
+        status = SetProxy(argv[3]) ? 0 : 1;
+        std::fprintf(out, "%s\n", status == 0 ? "set" : "failed");
+    } else {
+        status = 2;
+    }
+    std::fclose(out);
+    return status;
+}

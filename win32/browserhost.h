@@ -1,0 +1,91 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exdisp.h>
+#include <ole2.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// The system's web browser control (IWebBrowser2), hosted in place in a child window: the
+// smallest OLE container it needs (client site, in-place site and frame), and a sink for its
+// navigation events. The host window keeps the control covering its whole area.
+class TBrowserHost final : public IOleClientSite,
+                           public IOleInPlaceSite,
+                           public IOleInPlaceFrame,
+                           public IDispatch {
+  public:
+    explicit TBrowserHost(HWND host);
+    ~TBrowserHost();
+    TBrowserHost(const TBrowserHost&) = delete;
+    TBrowserHost& operator=(const TBrowserHost&) = delete;
+
+    // Makes the control and activates it in place; the result of the first step that failed.
+    HRESULT Create();
+    bool Created() const { return browser_ != nullptr; }
+    // Asks the control to show the address; the control's answer.
+    HRESULT Navigate(const std::wstring& address);
+    // Keeps the control over the host window's client area.
+    void FitToHost();
+    // Takes the control out of its place and lets it go.
+    void Destroy();
+
+    // The addresses the control said it was about to show (BeforeNavigate2), oldest first.
+    const std::vector<std::wstring>& Navigations() const { return navigations_; }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    // IOleClientSite
+    HRESULT STDMETHODCALLTYPE SaveObject() override;
+    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override;
+    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override;
+    HRESULT STDMETHODCALLTYPE ShowObject() override;
+    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override;
+    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override;
+    // IOleWindow, for the in-place site and the frame alike
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override;
+    // IOleInPlaceSite
+    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override;
+    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override;
+    HRESULT STDMETHODCALLTYPE OnUIActivate() override;
+    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame,
+                                               IOleInPlaceUIWindow** document, RECT* position,
+                                               RECT* clip, OLEINPLACEFRAMEINFO* info) override;
+    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override;
+    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override;
+    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override;
+    HRESULT STDMETHODCALLTYPE DiscardUndoState() override;
+    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override;
+    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT position) override;
+    // IOleInPlaceUIWindow and IOleInPlaceFrame
+    HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override;
+    HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override;
+    HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override;
+    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override;
+    HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override;
+    HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override;
+    HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override;
+    HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override;
+    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override;
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override;
+    // IDispatch: the control's events (DWebBrowserEvents2)
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters,
+                                     VARIANT*, EXCEPINFO*, UINT*) override;
+
+  private:
+    HWND host_;
+    std::atomic<ULONG> references_{1};  // the host window's own
+    IOleObject* object_ = nullptr;
+    IWebBrowser2* browser_ = nullptr;
+    IConnectionPoint* events_ = nullptr;
+    DWORD eventsCookie_ = 0;
+    std::vector<std::wstring> navigations_;
+};

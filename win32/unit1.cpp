@@ -1,0 +1,441 @@
+#include "unit1.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "controls.h"
+#include "resourceids.h"
+#include "sharedstate.h"
+#include "windowmessages.h"
+
+namespace {
+
+constexpr const char* MainWindowClass = "TForm1";
+
+std::wstring Wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string WindowText(HWND window) {
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Message boxes appear in the middle of the desktop, as the program's own boxes always have,
+// not wherever the system would put them.
+HHOOK centringHook = nullptr;
+
+LRESULT CALLBACK CentreNextBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const auto box = reinterpret_cast<HWND>(wParam);
+        RECT place{};
+        GetWindowRect(box, &place);
+        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        SetWindowPos(box, nullptr, left + (width - (place.right - place.left)) / 2,
+                     top + (height - (place.bottom - place.top)) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        UnhookWindowsHookEx(centringHook);
+        centringHook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TForm1::TForm1(HINSTANCE instance) : instance_(instance) {}
+
+TForm1::~TForm1() {
+    if (handle_)
+        DestroyWindow(handle_);
+    if (font_)
+        DeleteObject(font_);
+    if (logo_)
+        DeleteObject(logo_);
+}
+
+bool TForm1::Create() {
+    if (!controls::RegisterClasses(instance_))
+        return false;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = WindowProcedure;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = LoadIconA(instance_, MOSSGRAB_ICON);
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance_, MOSSGRAB_ICON, IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = MainWindowClass;
+    if (!RegisterClassExA(&windowClass))
+        return false;
+
+    const std::string title =
+        std::string("Mossgrab - The Easiest YouTube Downloader from ") + PublisherDomain;
+    // No caption or border of the system's: the skinned frame draws them. The thick frame lets
+    // the system size the window from that frame.
+    handle_ = CreateWindowExA(
+        WS_EX_APPWINDOW, MainWindowClass, title.c_str(),
+        WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN,
+        0, 0, 826, 592, nullptr, nullptr, instance_, this);
+    if (!handle_)
+        return false;
+
+    // Client area 826 x 592, the window centred on the whole desktop.
+    const SIZE outer = bsbsnsknfrm1->OuterSize(826, 592);
+    const int left =
+        GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - outer.cx) / 2;
+    const int top =
+        GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - outer.cy) / 2;
+    SetWindowPos(handle_, nullptr, left, top, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+
+    CreateControls();
+    LayOut();
+    FormCreate();
+    return true;
+}
+
+void TForm1::Show(int showCommand) {
+    ShowWindow(handle_, showCommand);
+    UpdateWindow(handle_);
+    SetFocus(edt1);
+    FormShow();
+}
+
+void TForm1::FormCreate() {
+    ShowWindow(pnl1, SW_HIDE);
+    oleReady_ = SUCCEEDED(OleInitialize(nullptr));
+    if (oleReady_) {
+        DropTarget = std::make_unique<TDragAndDropOLE>(pnl3, handle_);
+        Browser = std::make_unique<TBrowserHost>(wb1);
+        if (FAILED(Browser->Create()))
+            Browser.reset();
+        LayOut();
+    }
+    DroppedUrl.clear();
+    StopPressed = false;
+    Downloading = false;
+}
+
+void TForm1::FormDestroy() {
+    // Withdraws pnl3's registration while its window still exists.
+    DropTarget.reset();
+    if (Browser) {
+        Browser->Destroy();
+        Browser.reset();
+    }
+    if (oleReady_)
+        OleUninitialize();
+    oleReady_ = false;
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_NCCREATE) {
+        form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        form->handle_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->bsbsnsknfrm1 = std::make_unique<TSkinnedFrame>(window, form->instance_);
+    }
+    if (!form)
+        return DefWindowProcA(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (bsbsnsknfrm1 && bsbsnsknfrm1->HandleMessage(message, wParam, lParam, result))
+        return result;
+    switch (message) {
+        case WM_START_DOWNLOAD:
+            WMStartDownload();
+            return 0;
+        case WM_DOWNLOAD_DONE:
+            WMDownloadDone();
+            return 0;
+        case WM_DOWNLOAD_FAILED:
+            WMDownloadFailed();
+            return 0;
+        case WM_COMMAND:
+            HandleCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            return ControlColour(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
+        case WM_SETCURSOR:
+            if (SetControlCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam)))
+                return TRUE;
+            break;
+        case WM_SIZE:
+            LayOut();
+            break;
+        case WM_ACTIVATE:
+            // The keyboard comes back to the control that had it when the window was left, the
+            // keyword box the first time.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus && IsChild(handle_, focus))
+                    focusWhenLeft_ = focus;
+            } else if (!IsIconic(handle_)) {
+                SetFocus(focusWhenLeft_ && IsWindowVisible(focusWhenLeft_) ? focusWhenLeft_ : edt1);
+            }
+            return 0;
+        case WM_DESTROY:
+            FormDestroy();
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY: {
+            HWND window = handle_;
+            bsbsnsknfrm1.reset();
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            handle_ = nullptr;
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+        default:
+            break;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+// Which cursor each part shows: the hand over the link, the arrow over the window's own panels
+// and pictures, and the control's own cursor elsewhere.
+bool TForm1::SetControlCursor(HWND control, WORD hit) {
+    if (hit != HTCLIENT)
+        return false;
+    if (control == Label1) {
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return true;
+    }
+    if (control == handle_ || GetClassLongPtrA(control, GCLP_HCURSOR) == 0) {
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        return true;
+    }
+    return false;
+}
+
+void TForm1::HandleCommand(WORD id, WORD code) {
+    switch (id) {
+        case IdBtn1:
+            if (code == BN_CLICKED)
+                btn1Click();
+            break;
+        case IdButton1:
+            if (code == BN_CLICKED)
+                Button1Click();
+            break;
+        case IdImg1:
+            if (code == controls::PictureNotifyPaste)
+                PasteLink();
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT CALLBACK TForm1::ClickWatcher(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR, DWORD_PTR formData) {
+    // A click is the left button pressed and released on the same control, as a push button
+    // has it: a press that began elsewhere, or a release dragged off the control, clicks nothing.
+    auto* form = reinterpret_cast<TForm1*>(formData);
+    if (message == WM_LBUTTONDOWN) {
+        form->pressedControl_ = control;
+    } else if (message == WM_LBUTTONUP) {
+        RECT area{};
+        GetClientRect(control, &area);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const bool clicked = form->pressedControl_ == control && PtInRect(&area, at);
+        form->pressedControl_ = nullptr;
+        const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
+        if (clicked && control == form->edt1)
+            form->edt1Click();
+        else if (clicked && control == form->Label1)
+            form->Label1Click();
+        return result;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+bool TForm1::FocusNext(bool forward) {
+    // The keyboard's road through the window: keywords, search, the picture to paste a link
+    // on, Stop while it shows, then the browser.
+    const std::array<HWND, 5> road{edt1, btn1, img1, Button1, wb1};
+    HWND current = GetFocus();
+    if (current && (current == wb1 || IsChild(wb1, current)))
+        current = wb1;
+    const auto at = std::find(road.begin(), road.end(), current);
+    const std::size_t count = road.size();
+    const std::size_t from =
+        at == road.end() ? count - 1 : static_cast<std::size_t>(at - road.begin());
+    for (std::size_t step = 1; step <= count; ++step) {
+        HWND candidate = road[(from + (forward ? step : count - step)) % count];
+        if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
+            SetFocus(candidate);
+            if (candidate == edt1)
+                SendMessageA(edt1, EM_SETSEL, 0, -1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TForm1::PreTranslateMessage(MSG& message) {
+    if (!handle_ || (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
+        return false;
+    const bool altDown = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+    switch (message.message) {
+        case WM_KEYDOWN:
+            if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0)
+                return FocusNext(GetKeyState(VK_SHIFT) >= 0);
+            if (message.wParam == VK_RETURN) {
+                // Enter on a focused button presses it, as Space does.
+                if (message.hwnd == btn1 || message.hwnd == Button1) {
+                    SendMessageA(message.hwnd, BM_CLICK, 0, 0);
+                    return true;
+                }
+                if (message.hwnd == edt1)
+                    edt1KeyDown(message.wParam);  // the key goes on to the box
+            }
+            return false;
+        case WM_SYSKEYDOWN:
+            if (altDown && message.wParam == VK_SPACE) {
+                bsbsnsknfrm1->ShowSystemMenu();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// --- The window's side of an attempt -----------------------------------------------------------
+
+void TForm1::WMStartDownload() {
+    AttemptPlaceholder(WM_START_DOWNLOAD);
+}
+
+void TForm1::WMDownloadDone() {
+    AttemptPlaceholder(WM_DOWNLOAD_DONE);
+}
+
+void TForm1::WMDownloadFailed() {
+    AttemptPlaceholder(WM_DOWNLOAD_FAILED);
+}
+
+void TForm1::Button1Click() {
+    AttemptPlaceholder(0);
+}
+
+// PLACEHOLDER until the attempt class is wired in: the three messages and Stop go to the
+// attempt, which then uses the view operations below. Until then a started attempt only says
+// which link it was given, so that a drop or a paste can be seen to arrive.
+void TForm1::AttemptPlaceholder(unsigned message) {
+    if (message == WM_START_DOWNLOAD)
+        ShowMessage("Received: " + DroppedUrl);
+}
+
+// --- What an attempt asks of its window --------------------------------------------------------
+
+void TForm1::ShowProgressPanel(bool visible) {
+    ShowWindow(pnl1, visible ? SW_SHOW : SW_HIDE);
+}
+
+void TForm1::SetGauge(int percent) {
+    controls::SetGaugeProgress(g1, percent);
+}
+
+void TForm1::EnableSearchButton(bool enabled) {
+    EnableWindow(btn1, enabled ? TRUE : FALSE);
+}
+
+int TForm1::ShowBox(const std::string& text, const char* caption, UINT buttons) {
+    ++openBoxes_;
+    centringHook = SetWindowsHookExA(WH_CBT, CentreNextBox, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxA(handle_, text.c_str(), caption, buttons | MB_SETFOREGROUND);
+    if (centringHook) {
+        UnhookWindowsHookEx(centringHook);
+        centringHook = nullptr;
+    }
+    --openBoxes_;
+    return answer;
+}
+
+void TForm1::ShowMessage(const std::string& text) {
+    ShowBox(text, ApplicationTitle, MB_OK);
+}
+
+bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
+    return ShowBox(text, caption.c_str(), MB_YESNO) == IDYES;
+}
+
+void TForm1::OpenFolder(const std::string& path) {
+    ShellExecuteA(GetDesktopWindow(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void TForm1::Navigate(const std::string& address) {
+    if (Browser)
+        Browser->Navigate(Wide(address));
+}
+
+// --- The search and the link -------------------------------------------------------------------
+
+void TForm1::FormShow() {
+    Navigate(std::string("http://") + PublisherHost + "/blankyoutube.html");
+}
+
+void TForm1::btn1Click() {
+    const std::string keywords = WindowText(edt1);
+    if (keywords.empty())
+        return;
+    Navigate(std::string("http://") + PublisherHost + "/youtubese.html?q=" + keywords);
+}
+
+void TForm1::edt1Click() {
+    if (WindowText(edt1) == KeywordHint)
+        SetWindowTextA(edt1, "");
+}
+
+void TForm1::edt1KeyDown(WPARAM key) {
+    // This path does not look at whether the button is enabled.
+    if (key == VK_RETURN)
+        btn1Click();
+}
+
+void TForm1::Label1Click() {
+    OpenFolder(std::string("http://") + PublisherDomain + "/");
+}
+
+void TForm1::PasteLink() {
+    // What a drop of the clipboard's text does, and refused when a drop would be.
+    if (Downloading || MessageBoxOpen())
+        return;
+    if (!OpenClipboard(handle_))
+        return;
+    std::string text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
+            // A drop's text ends at its first zero byte.
+            text.assign(bytes, strnlen(bytes, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    if (text.empty())
+        return;
+    DroppedUrl = text;
+    // Through the system, as the drop target sends it.
+    SendMessageA(handle_, WM_START_DOWNLOAD, 0, 0);
+}

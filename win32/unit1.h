@@ -1,0 +1,134 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "browserhost.h"
+#include "draganddropole.h"
+#include "skinnedframe.h"
+
+// The publisher's site; a reserved example domain until the publisher has a real one. The same
+// values as the Linux window's.
+constexpr const char* PublisherHost = "www.mossgrab.example";
+constexpr const char* PublisherDomain = "mossgrab.example";
+// What the keyword box shows until the user clicks it.
+constexpr const char* KeywordHint = "Type Keywords Here";
+// The application's title: the caption of its message boxes.
+constexpr const char* ApplicationTitle = "Mossgrab";
+
+// The main window on Windows: the embedded browser, the keyword box, the drop picture, the
+// progress panel and the skinned frame, made of the system's own controls. Control names
+// follow the designer's.
+//
+// Its code, by job:
+//   unit1.cpp          creation and destruction, messages, the keyboard's road, the handlers,
+//                      and what an attempt asks of a window (the view operations)
+//   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts
+//   controls.cpp       the window classes of the panel, the gauge and the picture
+//   skinnedframe.cpp   the skinned frame (skin.cpp reads the skin)
+//   browserhost.cpp    the system's web browser control, hosted in place
+class TForm1 {
+  public:
+    // Control identifiers, for WM_COMMAND.
+    enum ControlId : int { IdBtn1 = 101, IdButton1, IdEdt1, IdLabel1, IdImg1 };
+
+    explicit TForm1(HINSTANCE instance);
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    // Makes the window, hidden, centred on the desktop, and runs FormCreate.
+    bool Create();
+    // Shows the window and runs FormShow.
+    void Show(int showCommand);
+    // The keys the window answers before the focused control sees them: the keyboard's road
+    // (Tab, Shift+Tab), Enter on a focused button, Alt+Space. True when taken. (Alt+F4 is the
+    // system's: from any control it closes the window through SC_CLOSE.)
+    bool PreTranslateMessage(MSG& message);
+    HWND Handle() const { return handle_; }
+
+    // --- The window's side of an attempt. Until the attempt class is wired in, the three
+    // messages reach AttemptPlaceholder.
+    void WMStartDownload();
+    void WMDownloadDone();
+    void WMDownloadFailed();
+    void Button1Click();
+
+    // --- What an attempt asks of its window (the view operations).
+    void ShowProgressPanel(bool visible);
+    void SetGauge(int percent);
+    void EnableSearchButton(bool enabled);
+    // A box with the text and OK, captioned with the application's title, centred.
+    void ShowMessage(const std::string& text);
+    // A box with Yes and No under the caption, centred; true for Yes.
+    bool AskYesNo(const std::string& text, const std::string& caption);
+    // The shell's "open" on the folder, the desktop as owner.
+    void OpenFolder(const std::string& path);
+    // The browser shows the address (8-bit, in the system code page).
+    void Navigate(const std::string& address);
+    // Whether a message box of this window is open (a drop or a paste must wait for it).
+    bool MessageBoxOpen() const { return openBoxes_ > 0; }
+
+    // --- The search and the link.
+    void FormShow();
+    void btn1Click();
+    void edt1Click();
+    void edt1KeyDown(WPARAM key);
+    void Label1Click();
+    // Ctrl+V or "Paste link" on the picture: the clipboard's text, as if it had been dropped.
+    void PasteLink();
+
+    // Controls, as the designer named them.
+    HWND wb1 = nullptr;      // the browser's place; the browser control covers it
+    HWND pnl2 = nullptr;     // the top strip holding everything but the browser
+    HWND lbl1 = nullptr;     // an empty label the design keeps
+    HWND btn1 = nullptr;     // the search button
+    HWND lbl4 = nullptr;     // the hint: how to search and what to drag
+    HWND Label1 = nullptr;   // the link to the publisher's home page
+    HWND pnl1 = nullptr;     // the progress panel, shown while a video arrives
+    HWND g1 = nullptr;       // the progress gauge
+    HWND lbl2 = nullptr;     // "Downloading... "
+    HWND Button1 = nullptr;  // Stop
+    HWND edt1 = nullptr;     // the keyword box
+    HWND pnl3 = nullptr;     // the drop panel: its window is the registered drop target
+    HWND img1 = nullptr;     // the drop picture
+
+    // The area inside the frame that holds every control (826 x 592 at design size).
+    HWND ClientArea = nullptr;
+
+    // Registered on pnl3 from creation to destruction of the window.
+    std::unique_ptr<TDragAndDropOLE> DropTarget;
+    // The skinned frame: caption bar, border icons and borders.
+    std::unique_ptr<TSkinnedFrame> bsbsnsknfrm1;
+    // The system's web browser control inside wb1.
+    std::unique_ptr<TBrowserHost> Browser;
+
+  private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
+    static LRESULT CALLBACK ClickWatcher(HWND control, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR id, DWORD_PTR form);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void HandleCommand(WORD id, WORD code);
+    LRESULT ControlColour(HWND control, HDC dc);
+    bool SetControlCursor(HWND control, WORD hit);
+    void CreateControls();
+    void LayOut();
+    void FormCreate();
+    void FormDestroy();
+    bool FocusNext(bool forward);
+    int ShowBox(const std::string& text, const char* caption, UINT buttons);
+    void AttemptPlaceholder(unsigned message);
+
+    HINSTANCE instance_;
+    HWND handle_ = nullptr;
+    HFONT font_ = nullptr;
+    HBITMAP logo_ = nullptr;
+    HWND pictureTip_ = nullptr;
+    HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
+    HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
+    int openBoxes_ = 0;
+    bool oleReady_ = false;
+};

@@ -29,7 +29,9 @@ finish() {
 configure() {
   local build=$1 toolchain=$2 log httplib
   shift 2
-  [ -f "$build/build.ninja" ] && return 0
+  # A tree configured before the suites needed cpp-httplib's header is configured again.
+  [ -f "$build/build.ninja" ] && grep -q '^HTTPLIB_HEADER:FILEPATH=.' "$build/CMakeCache.txt" &&
+    return 0
   if ! httplib=$(windows_httplib_header "$ROOT/build-windows-sources"); then
     echo "cpp-httplib's header could not be fetched from Debian's source archive"
     return 1

@@ -1,35 +1,35 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "blockwriter.h"
 #include "httpclient.h"
 
 // A file opened for writing, created anew or truncated (the component library's fmCreate).
-// Write gathers the bytes into large blocks and hands each full one to a writing thread, so the
-// caller never waits for the disk unless several blocks are already waiting for it
-// (blockwriter.h). The file is complete and closed when Close returns.
+// Small blocks are gathered into large writes until the file is very large (filestream.cpp
+// says why). Close writes out the rest and reports a failure; the destructor writes out what it
+// can, silently.
 class TFileStream : public OutputStream {
   public:
     // Throws std::runtime_error when the file cannot be created.
     explicit TFileStream(const std::string& path);
-    // Writes out what is left and closes the file, silently: Close is the place to learn
-    // about a failed write.
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // Throws once an earlier block could not be written, so a transfer stops at a full disk.
     void Write(const char* data, std::size_t size) override;
-    // Writes out the rest and closes the file. Throws when any byte did not reach the file.
+    // Throws when the last bytes cannot be written out.
     void Close();
-    // Closes the file without writing what still waits for the disk; the file is left
-    // incomplete, for the caller to delete. Never throws. For a failed or stopped transfer.
-    void Abandon();
 
   private:
+    void WriteThrough(const char* data, std::size_t size);
+    void Flush();
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t pending_ = 0;    // bytes waiting in buffer_
+    std::uint64_t written_ = 0;  // bytes already handed to the file
+    std::FILE* file_;
     std::string path_;
-    BlockWriter::Block filling_;           // the block Write is filling
-    std::unique_ptr<BlockWriter> writer_;  // null once closed or abandoned
 };

@@ -99,15 +99,10 @@ void TGetPage::Download() {
         Success = false;  // no client could be made
     }
 
-    if (Success) {
-        try {
-            stream->Close();
-        } catch (const std::exception&) {
-            Success = false;  // the last bytes never reached the disk
-        }
-    } else {
-        // Failed or stopped: what still waits for the disk would only be deleted.
-        stream->Abandon();
+    try {
+        stream->Close();
+    } catch (const std::exception&) {
+        Success = false;  // the last bytes never reached the disk
     }
     stream.reset();
 

@@ -104,14 +104,12 @@ TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
     EXPECT_EQ(VideosFolderToOpen(executableDirectory), executableDirectory + "My Videos\\");
     WriteWhole(video, "an older copy");
     const std::string down = video + ".down";
-    // More than two of the stream's blocks, so its writing thread takes several of them.
-    const std::string bytes = VideoBytes(2 * BlockWriter::BlockSize + 13);
+    const std::string bytes = VideoBytes(700 * 1024 + 13);
     {
         TFileStream stream(down);
-        stream.Write(bytes.data(), 1000);                           // part of a block
-        stream.Write(bytes.data() + 1000, BlockWriter::BlockSize);  // the rest of it and more
-        const std::size_t done = 1000 + BlockWriter::BlockSize;
-        stream.Write(bytes.data() + done, bytes.size() - done);
+        stream.Write(bytes.data(), 1000);               // gathered
+        stream.Write(bytes.data() + 1000, 300 * 1024);  // passed straight through
+        stream.Write(bytes.data() + 1000 + 300 * 1024, bytes.size() - 1000 - 300 * 1024);
         stream.Close();
     }
     EXPECT_EQ(ReadWhole(down).size(), bytes.size());

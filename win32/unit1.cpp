@@ -10,7 +10,6 @@
 
 #include "controls.h"
 #include "resourceids.h"
-#include "sharedstate.h"
 #include "windowmessages.h"
 
 namespace {
@@ -114,27 +113,32 @@ void TForm1::Show(int showCommand) {
     ShowWindow(handle_, showCommand);
     UpdateWindow(handle_);
     SetFocus(edt1);
-    FormShow();
+    Attempt->FormShow();
 }
 
 void TForm1::FormCreate() {
-    ShowWindow(pnl1, SW_HIDE);
+    // Hides pnl1 and clears the program-wide state.
+    Attempt = std::make_unique<TDownloadAttempt>(static_cast<AttemptView&>(*this));
     oleReady_ = SUCCEEDED(OleInitialize(nullptr));
     if (oleReady_) {
-        DropTarget = std::make_unique<TDragAndDropOLE>(pnl3, handle_);
+        DropTarget = std::make_unique<TDragAndDropOLE>(pnl3, handle_,
+                                                       [this] { return Attempt->AcceptsDrop(); });
+        // Without a registration no drop arrives; pasting a link still works.
+        if (!DropTarget->Registered())
+            DropTarget.reset();
         Browser = std::make_unique<TBrowserHost>(wb1);
         if (FAILED(Browser->Create()))
             Browser.reset();
         LayOut();
     }
-    DroppedUrl.clear();
-    StopPressed = false;
-    Downloading = false;
 }
 
 void TForm1::FormDestroy() {
     // Withdraws pnl3's registration while its window still exists.
     DropTarget.reset();
+    // A worker still running keeps going, but from here on its reports reach no one: the
+    // outcomes it posts find no window and are dropped by the system.
+    Attempt.reset();
     if (Browser) {
         Browser->Destroy();
         Browser.reset();
@@ -163,13 +167,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     switch (message) {
         case WM_START_DOWNLOAD:
-            WMStartDownload();
-            return 0;
         case WM_DOWNLOAD_DONE:
-            WMDownloadDone();
-            return 0;
         case WM_DOWNLOAD_FAILED:
-            WMDownloadFailed();
+        case WM_DOWNLOAD_PROGRESS:
+            if (Attempt)
+                Attempt->Perform(message, static_cast<int>(wParam));
             return 0;
         case WM_COMMAND:
             HandleCommand(LOWORD(wParam), HIWORD(wParam));
@@ -231,11 +233,11 @@ void TForm1::HandleCommand(WORD id, WORD code) {
     switch (id) {
         case IdBtn1:
             if (code == BN_CLICKED)
-                btn1Click();
+                Attempt->btn1Click();
             break;
         case IdButton1:
             if (code == BN_CLICKED)
-                Button1Click();
+                Attempt->Button1Click();
             break;
         case IdImg1:
             if (code == controls::PictureNotifyPaste)
@@ -261,9 +263,9 @@ LRESULT CALLBACK TForm1::ClickWatcher(HWND control, UINT message, WPARAM wParam,
         form->pressedControl_ = nullptr;
         const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
         if (clicked && control == form->edt1)
-            form->edt1Click();
+            form->Attempt->edt1Click();
         else if (clicked && control == form->Label1)
-            form->Label1Click();
+            form->Attempt->Label1Click();
         return result;
     }
     return DefSubclassProc(control, message, wParam, lParam);
@@ -307,7 +309,7 @@ bool TForm1::PreTranslateMessage(MSG& message) {
                     return true;
                 }
                 if (message.hwnd == edt1)
-                    edt1KeyDown(message.wParam);  // the key goes on to the box
+                    Attempt->edt1KeyDown(KeyEnter);  // the key goes on to the box
             }
             return false;
         case WM_SYSKEYDOWN:
@@ -321,36 +323,10 @@ bool TForm1::PreTranslateMessage(MSG& message) {
     }
 }
 
-// --- The window's side of an attempt -----------------------------------------------------------
-
-void TForm1::WMStartDownload() {
-    AttemptPlaceholder(WM_START_DOWNLOAD);
-}
-
-void TForm1::WMDownloadDone() {
-    AttemptPlaceholder(WM_DOWNLOAD_DONE);
-}
-
-void TForm1::WMDownloadFailed() {
-    AttemptPlaceholder(WM_DOWNLOAD_FAILED);
-}
-
-void TForm1::Button1Click() {
-    AttemptPlaceholder(0);
-}
-
-// PLACEHOLDER until the attempt class is wired in: the three messages and Stop go to the
-// attempt, which then uses the view operations below. Until then a started attempt only says
-// which link it was given, so that a drop or a paste can be seen to arrive.
-void TForm1::AttemptPlaceholder(unsigned message) {
-    if (message == WM_START_DOWNLOAD)
-        ShowMessage("Received: " + DroppedUrl);
-}
-
 // --- What an attempt asks of its window --------------------------------------------------------
 
-void TForm1::ShowProgressPanel(bool visible) {
-    ShowWindow(pnl1, visible ? SW_SHOW : SW_HIDE);
+void TForm1::ShowProgressPanel(bool shown) {
+    ShowWindow(pnl1, shown ? SW_SHOW : SW_HIDE);
 }
 
 void TForm1::SetGauge(int percent) {
@@ -361,15 +337,26 @@ void TForm1::EnableSearchButton(bool enabled) {
     EnableWindow(btn1, enabled ? TRUE : FALSE);
 }
 
+std::string TForm1::KeywordText() const {
+    return WindowText(edt1);
+}
+
+void TForm1::ClearKeywordText() {
+    SetWindowTextA(edt1, "");
+}
+
+void TForm1::Navigate(const std::string& address) {
+    if (Browser)
+        Browser->Navigate(Wide(address));
+}
+
 int TForm1::ShowBox(const std::string& text, const char* caption, UINT buttons) {
-    ++openBoxes_;
     centringHook = SetWindowsHookExA(WH_CBT, CentreNextBox, nullptr, GetCurrentThreadId());
     const int answer = MessageBoxA(handle_, text.c_str(), caption, buttons | MB_SETFOREGROUND);
     if (centringHook) {
         UnhookWindowsHookEx(centringHook);
         centringHook = nullptr;
     }
-    --openBoxes_;
     return answer;
 }
 
@@ -381,48 +368,33 @@ bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
     return ShowBox(text, caption.c_str(), MB_YESNO) == IDYES;
 }
 
-void TForm1::OpenFolder(const std::string& path) {
-    ShellExecuteA(GetDesktopWindow(), "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+void TForm1::ShellOpen(const std::string& target) {
+    ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void TForm1::Navigate(const std::string& address) {
-    if (Browser)
-        Browser->Navigate(Wide(address));
+void TForm1::ProcessMessages() {
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The loop in WinMain ends the program; it must still see the request.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        if (PreTranslateMessage(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
 }
 
-// --- The search and the link -------------------------------------------------------------------
-
-void TForm1::FormShow() {
-    Navigate(std::string("http://") + PublisherHost + "/blankyoutube.html");
+void TForm1::PostToWindow(unsigned message, int value) {
+    PostMessageA(handle_, message, static_cast<WPARAM>(value), 0);
 }
 
-void TForm1::btn1Click() {
-    const std::string keywords = WindowText(edt1);
-    if (keywords.empty())
-        return;
-    Navigate(std::string("http://") + PublisherHost + "/youtubese.html?q=" + keywords);
-}
-
-void TForm1::edt1Click() {
-    if (WindowText(edt1) == KeywordHint)
-        SetWindowTextA(edt1, "");
-}
-
-void TForm1::edt1KeyDown(WPARAM key) {
-    // This path does not look at whether the button is enabled.
-    if (key == VK_RETURN)
-        btn1Click();
-}
-
-void TForm1::Label1Click() {
-    OpenFolder(std::string("http://") + PublisherDomain + "/");
-}
+// --- The link ----------------------------------------------------------------------------------
 
 void TForm1::PasteLink() {
-    // What a drop of the clipboard's text does, and refused when a drop would be.
-    if (Downloading || MessageBoxOpen())
-        return;
-    if (!OpenClipboard(handle_))
+    if (!Attempt->AcceptsDrop() || !OpenClipboard(handle_))
         return;
     std::string text;
     if (HANDLE data = GetClipboardData(CF_TEXT)) {
@@ -433,9 +405,5 @@ void TForm1::PasteLink() {
         }
     }
     CloseClipboard();
-    if (text.empty())
-        return;
-    DroppedUrl = text;
-    // Through the system, as the drop target sends it.
-    SendMessageA(handle_, WM_START_DOWNLOAD, 0, 0);
+    Attempt->PasteLink(text);
 }

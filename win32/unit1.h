@@ -6,36 +6,32 @@
 #include <string>
 
 #include "browserhost.h"
+#include "downloadattempt.h"
 #include "draganddropole.h"
 #include "skinnedframe.h"
 
-// The publisher's site; a reserved example domain until the publisher has a real one. The same
-// values as the Linux window's.
-constexpr const char* PublisherHost = "www.mossgrab.example";
-constexpr const char* PublisherDomain = "mossgrab.example";
-// What the keyword box shows until the user clicks it.
-constexpr const char* KeywordHint = "Type Keywords Here";
 // The application's title: the caption of its message boxes.
 constexpr const char* ApplicationTitle = "Mossgrab";
 
 // The main window on Windows: the embedded browser, the keyword box, the drop picture, the
-// progress panel and the skinned frame, made of the system's own controls. Control names
-// follow the designer's.
+// progress panel and the skinned frame, made of the system's own controls. What they do is the
+// attempt's (TDownloadAttempt, the same as the Linux window's), which this window shows through
+// its controls. Control names follow the designer's.
 //
 // Its code, by job:
-//   unit1.cpp          creation and destruction, messages, the keyboard's road, the handlers,
-//                      and what an attempt asks of a window (the view operations)
+//   unit1.cpp          creation and destruction, messages, the keyboard's road, and what an
+//                      attempt asks of a window (the view operations)
 //   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts
 //   controls.cpp       the window classes of the panel, the gauge and the picture
 //   skinnedframe.cpp   the skinned frame (skin.cpp reads the skin)
 //   browserhost.cpp    the system's web browser control, hosted in place
-class TForm1 {
+class TForm1 : private AttemptView {
   public:
     // Control identifiers, for WM_COMMAND.
     enum ControlId : int { IdBtn1 = 101, IdButton1, IdEdt1, IdLabel1, IdImg1 };
 
     explicit TForm1(HINSTANCE instance);
-    ~TForm1();
+    ~TForm1() override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
@@ -49,34 +45,6 @@ class TForm1 {
     bool PreTranslateMessage(MSG& message);
     HWND Handle() const { return handle_; }
 
-    // --- The window's side of an attempt. Until the attempt class is wired in, the three
-    // messages reach AttemptPlaceholder.
-    void WMStartDownload();
-    void WMDownloadDone();
-    void WMDownloadFailed();
-    void Button1Click();
-
-    // --- What an attempt asks of its window (the view operations).
-    void ShowProgressPanel(bool visible);
-    void SetGauge(int percent);
-    void EnableSearchButton(bool enabled);
-    // A box with the text and OK, captioned with the application's title, centred.
-    void ShowMessage(const std::string& text);
-    // A box with Yes and No under the caption, centred; true for Yes.
-    bool AskYesNo(const std::string& text, const std::string& caption);
-    // The shell's "open" on the folder, the desktop as owner.
-    void OpenFolder(const std::string& path);
-    // The browser shows the address (8-bit, in the system code page).
-    void Navigate(const std::string& address);
-    // Whether a message box of this window is open (a drop or a paste must wait for it).
-    bool MessageBoxOpen() const { return openBoxes_ > 0; }
-
-    // --- The search and the link.
-    void FormShow();
-    void btn1Click();
-    void edt1Click();
-    void edt1KeyDown(WPARAM key);
-    void Label1Click();
     // Ctrl+V or "Paste link" on the picture: the clipboard's text, as if it had been dropped.
     void PasteLink();
 
@@ -98,6 +66,8 @@ class TForm1 {
     // The area inside the frame that holds every control (826 x 592 at design size).
     HWND ClientArea = nullptr;
 
+    // The window's side of download attempts: its handlers, Stop, the page-fetch client.
+    std::unique_ptr<TDownloadAttempt> Attempt;
     // Registered on pnl3 from creation to destruction of the window.
     std::unique_ptr<TDragAndDropOLE> DropTarget;
     // The skinned frame: caption bar, border icons and borders.
@@ -120,7 +90,22 @@ class TForm1 {
     void FormDestroy();
     bool FocusNext(bool forward);
     int ShowBox(const std::string& text, const char* caption, UINT buttons);
-    void AttemptPlaceholder(unsigned message);
+
+    // What the attempt does with the window.
+    void ShowProgressPanel(bool shown) override;
+    void SetGauge(int percent) override;
+    void EnableSearchButton(bool enabled) override;
+    std::string KeywordText() const override;
+    void ClearKeywordText() override;
+    void Navigate(const std::string& address) override;
+    // A box with the text and OK, captioned with the application's title, centred.
+    void ShowMessage(const std::string& text) override;
+    // A box with Yes and No under the caption, centred.
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    void ShellOpen(const std::string& target) override;
+    void ProcessMessages() override;
+    // From the worker's thread: PostMessageA to the window's handle.
+    void PostToWindow(unsigned message, int value) override;
 
     HINSTANCE instance_;
     HWND handle_ = nullptr;
@@ -129,6 +114,5 @@ class TForm1 {
     HWND pictureTip_ = nullptr;
     HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
     HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
-    int openBoxes_ = 0;
     bool oleReady_ = false;
 };

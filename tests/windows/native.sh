@@ -28,7 +28,7 @@ finish() {
 imported_dlls() {
   "$1" -p "$2" | awk '/DLL Name:/ {print tolower($3)}' | sort -u
 }
-WINDOWS_OWN_DLLS=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll "
+WINDOWS_OWN_DLLS=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll winhttp.dll wininet.dll "
 
 # build_program NAME BUILD TOOLCHAIN OBJDUMP: one check.
 build_program() {

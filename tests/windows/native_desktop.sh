@@ -15,10 +15,11 @@ TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"
 : >"$results"
 
 scratch=$(mktemp -d)
-service_pid="" wm_pid=""
+service_pid="" stall_pid="" wm_pid=""
 cleanup() {
   "$WINESERVER" -k >/dev/null 2>&1
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -93,6 +94,7 @@ wt proxy "127.0.0.1:$port"
 mkdir -p "$scratch/app"
 cp "$PROGRAM" "$scratch/app/"
 (cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >"$scratch/app.log" 2>&1) &
+app_pid=$!
 if ! wait_for 60 window_shown; then
   echo "FAILED start: the main window did not appear" >>"$results"
   exit 1
@@ -164,9 +166,48 @@ wait_for 20 service_saw "/youtubese.html?q=fog" ||
   problem "the search button did not search for 'fog'"
 finish_case "search: the hint cleared by a click, Enter and the button show the search page"
 
-# ---- The keyboard's road and Ctrl+V on the picture ---------------------------------------------
-link="http://www.youtube.com/watch?v=s4mpleV1deo"
-wt clipboard "$link"
+# A box's text: the static control of the visible dialog with this caption.
+box_text() { dialog_tree "$1" | awk -F'\t' '$3 == "Static" && $4 != "" {print $4; exit}'; }
+# answer_box CAPTION BUTTON TEXT: the box appears with that text and is answered with BUTTON.
+answer_box() {
+  local caption=$1 button=$2 text=$3
+  if ! wait_for 20 dialog_shown "$caption"; then
+    problem "no '$caption' box with '$text'"
+    return 1
+  fi
+  [ "$(box_text "$caption")" = "$text" ] ||
+    problem "the '$caption' box says '$(box_text "$caption")', not '$text'"
+  wt press "$caption" "$button"
+  # Gone, or followed by another box under the same caption.
+  box_answered() { list; [ "$(box_text "$caption")" != "$text" ]; }
+  wait_for 10 box_answered || problem "$button did not close the '$caption' box"
+}
+no_box_for() { # SECONDS: no box of the program appears in that time
+  local i
+  for ((i = 0; i < $1 * 2; i++)); do
+    list
+    if [ -n "$(dialog_tree Mossgrab)$(dialog_tree Congratulation)" ]; then
+      problem "a box appeared: $(dialog_tree Mossgrab | cut -f3,4 | tr '\n' ' ')"
+      return 1
+    fi
+    sleep 0.5
+  done
+}
+# The progress panel and its gauge, "visible text".
+progress_panel() {
+  main_tree | awk -F'\t' '$1 == 3 && $3 == "MossgrabPanel" && $5 == 320 {p = $9} $3 == "MossgrabGauge" {g = $4} END {print p, g}'
+}
+panel_shows_progress() { list; case "$(progress_panel)" in "1 "[1-9]*%) return 0 ;; esac; return 1; }
+panel_hidden() { list; [ "$(progress_panel | cut -d' ' -f1)" = 0 ]; }
+VIDEOS=$scratch/app/My\ Videos
+WIN_VIDEOS="$(winpath "$scratch/app")\\My Videos"
+SAMPLES=$ROOT/resources/samples
+finished_text() { # ID
+  echo "Download finished. The video is saved as $WIN_VIDEOS\\$1.flv. Do you want to open the folder to view the video?"
+}
+
+# ---- The keyboard's road, and Ctrl+V on the picture with text that is no link -------------------
+wt clipboard "moss in the rain"
 read -r x y <<<"$(centre_of Edit fog)"
 click_at "$x" "$y"
 road=""
@@ -185,23 +226,32 @@ xdotool key shift+Tab shift+Tab
 sleep 0.3
 focused_is MossgrabPicture || problem "Shift+Tab twice from the box did not reach the picture"
 xdotool key ctrl+v
-if wait_for 15 dialog_shown Mossgrab; then
-  box=$(dialog_tree Mossgrab)
-  echo "$box" | T="Received: $link" awk -F'\t' '$3 == "Static" && $4 == ENVIRON["T"] {f = 1} END {exit !f}' ||
-    problem "the box does not name the pasted link: $(echo "$box" | cut -f3,4 | tr '\n' ' ')"
-  first=$(echo "$box" | head -1)
+if wait_for 20 dialog_shown Mossgrab; then
+  first=$(dialog_tree Mossgrab | head -1)
   centre=$(($(col "$first" 5) + $(col "$first" 7) / 2))
   [ "$centre" -ge 638 ] && [ "$centre" -le 642 ] || problem "the box is not centred (centre x $centre)"
-  wt press Mossgrab OK
-  wait_for 10 dialog_gone Mossgrab || problem "OK did not close the box"
-else
-  problem "Ctrl+V on the picture brought no box"
 fi
-finish_case "keyboard: Tab walks box, search, picture, browser; Ctrl+V on the picture sends WM_START_DOWNLOAD with the link"
+if answer_box Mossgrab OK "Please type URL correctly"; then
+  answer_box Mossgrab OK "Download error, please check your internet connection and retry"
+fi
+finish_case "keyboard: Tab walks box, search, picture, browser; Ctrl+V on the picture with no link says 'Please type URL correctly', then the fetch fails"
 
-# ---- A link dragged out of Chromium onto the picture ------------------------------------------
+# ---- A page without a player: the bad-page message ---------------------------------------------
+wt clipboard "http://127.0.0.1:$port/"
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+answer_box Mossgrab OK "The YouTube URL is not correct, Please Retype URL"
+list
+[ "$(main_tree | awk -F'\t' '$3 == "Button" && $4 == "Mossgrab" {print $10}')" = 1 ] ||
+  problem "the search button stayed disabled"
+finish_case "bad page: a page without the player's arguments says so, and the window is idle again"
+
+# ---- A link dragged out of Chromium onto the picture: the video in "My Videos" -------------------
 # The page is one link filling the whole window; Chromium offers it to X drag and drop, Wine's
-# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it.
+# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it. The page
+# comes from the service directly; the video through the proxy the registry names.
+link="http://127.0.0.1:$port/watch?v=mossRain001"
 cat >"$scratch/link.html" <<HTML
 <!DOCTYPE html><html><body style="margin:0">
 <a href="$link" style="display:block;height:100vh;font:32px sans-serif">A sample video</a>
@@ -228,20 +278,22 @@ if wait_for 60 browser_window; then
   xdotool mousemove $((to_x + 2)) $((to_y + 2))
   sleep 0.5
   xdotool mouseup 1
-  if wait_for 15 dialog_shown Mossgrab; then
-    dialog_tree Mossgrab | T="Received: $link" awk -F'\t' '$3 == "Static" && $4 == ENVIRON["T"] {f = 1} END {exit !f}' ||
-      problem "the box does not name the dragged link: $(dialog_tree Mossgrab | cut -f3,4 | tr '\n' ' ')"
-    wt press Mossgrab OK
-    wait_for 10 dialog_gone Mossgrab || problem "OK did not close the box"
-  else
-    problem "the drop brought no box"
+  if answer_box Congratulation No "$(finished_text mossRain001)"; then
+    cmp -s "$VIDEOS/mossRain001.flv" "$SAMPLES/mossRain001.flv" ||
+      problem "My Videos/mossRain001.flv is not the sample: $(ls -l "$VIDEOS" 2>&1 | tr '\n' ' ')"
+    [ ! -e "$VIDEOS/mossRain001.flv.down" ] || problem "the .down file was left behind"
+    grep -qxF "GET http://www.youtube.com/videos/mossRain001.flv" "$scratch/service.log" ||
+      grep -qxF "GET http://www.youtube.com:80/videos/mossRain001.flv" "$scratch/service.log" ||
+      problem "the video was not fetched through the registry's proxy"
+    list
+    [ "$(progress_panel | cut -d' ' -f1)" = 0 ] || problem "the progress panel still shows"
   fi
 else
   problem "Chromium did not show its window"
 fi
 kill "$chromium_pid" 2>/dev/null
 wait "$chromium_pid" 2>/dev/null
-finish_case "drag: a link dragged out of Chromium onto the picture reaches the drop target through Wine's bridge between X and OLE, and WM_START_DOWNLOAD with the link"
+finish_case "drag: a link dragged out of Chromium onto the picture downloads the video into My Videos through the registry's proxy, and 'Congratulation' asks to open the folder"
 
 # ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
 list
@@ -304,6 +356,6 @@ finish_case "frame: moved by its caption and sized by its border through the sys
 
 # ---- Alt+F4 closes the window and ends the program ---------------------------------------------
 xdotool key alt+F4
-program_gone() { list; [ -z "$(main_line)" ]; }
-wait_for 15 program_gone || problem "Alt+F4 did not close the window"
-finish_case "close: Alt+F4 closes the window"
+program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 15 program_gone || problem "Alt+F4 did not end the program"
+finish_case "close: Alt+F4 closes the window and ends the program"

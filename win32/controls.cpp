@@ -1,5 +1,9 @@
 #include "controls.h"
 
+#include <oleacc.h>
+
+#include "accessibility.h"
+
 #include <windowsx.h>
 
 #include <algorithm>
@@ -117,6 +121,12 @@ void NotifyPaste(HWND picture) {
 
 LRESULT CALLBACK PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_GETOBJECT:
+            // A picture named by its hint, as the Linux window's reads.
+            if (const LRESULT answer =
+                    AnswerAccessibleObject(picture, wParam, lParam, ROLE_SYSTEM_GRAPHIC))
+                return answer;
+            break;
         case WM_PAINT:
             PaintPicture(picture);
             return 0;

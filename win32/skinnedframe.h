@@ -52,13 +52,14 @@ class TSkinnedFrame {
     RECT ButtonRect(Button button) const;
     // What a screen reader and a tip call a button now: its action.
     const char* ButtonName(Button button) const;
+    bool ButtonEnabled(Button button) const;
+    // What a click on the button does.
+    void Press(Button button);
     const TSkin& Skin() const { return skin_; }
 
   private:
     LRESULT HitTest(POINT screenPoint) const;
     Button ButtonAt(POINT windowPoint) const;
-    bool ButtonEnabled(Button button) const;
-    void Press(Button button);
     void Paint(HDC dc);
     void PaintButton(HDC dc, Button button) const;
     void Redraw();

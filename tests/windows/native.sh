@@ -28,7 +28,7 @@ finish() {
 imported_dlls() {
   "$1" -p "$2" | awk '/DLL Name:/ {print tolower($3)}' | sort -u
 }
-WINDOWS_OWN_DLLS=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll user32.dll winhttp.dll wininet.dll "
+WINDOWS_OWN_DLLS=" advapi32.dll comctl32.dll gdi32.dll kernel32.dll msimg32.dll msvcrt.dll ole32.dll oleaut32.dll shell32.dll oleacc.dll user32.dll winhttp.dll wininet.dll "
 
 # build_program NAME BUILD TOOLCHAIN OBJDUMP: one check.
 build_program() {
@@ -65,7 +65,7 @@ build_program "64-bit" "$ROOT/build-win32-64" mingw-x86_64.cmake x86_64-w64-ming
 WINTOOL=$ROOT/build-win32-64/wintool.exe
 if [ ! "$WINTOOL" -nt "$ROOT/tests/windows/wintool.cpp" ] &&
    ! x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
-       -o "$WINTOOL" "$ROOT/tests/windows/wintool.cpp" -luser32 -ladvapi32; then
+       -o "$WINTOOL" "$ROOT/tests/windows/wintool.cpp" -luser32 -ladvapi32 -loleacc -lole32 -loleaut32 -luuid; then
   echo "FAILED desktop tests: wintool.exe does not build"
   failed=$((failed + 1)); finish
 fi

@@ -28,7 +28,13 @@ trap cleanup EXIT
 winpath() { echo "Z:${1//\//\\}"; }
 
 # wt COMMAND...: runs wintool; its answer is in $scratch/wt.txt.
-wt() { "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" "$@" >>"$scratch/wine.log" 2>&1; }
+# (Its lines end in CR LF, as Windows writes text; the CRs go.)
+wt() {
+  local status=0
+  "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" "$@" >>"$scratch/wine.log" 2>&1 || status=$?
+  sed -i 's/\r$//' "$scratch/wt.txt" 2>/dev/null
+  return $status
+}
 list() { wt list; cp "$scratch/wt.txt" "$scratch/list.txt"; }
 # The main window's line, and the lines of its children (up to the next top-level window).
 main_line() { awk -F'\t' '$1 == 0 && $3 == "TForm1"' "$scratch/list.txt"; }
@@ -139,6 +145,35 @@ if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT:-}" ]; then
   import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
     "$MOSSGRAB_WINDOWS_SCREENSHOT"
 fi
+
+# ---- Accessibility: the painted frame buttons and the picture, as a screen reader reads them ------
+# wt accessible CLASS: "self" for the client area, then one line per child:
+# kind, role, name, state, "left top width height" on the screen.
+accessible_line() { # CLASS ROLE NAME
+  wt accessible "$1"
+  R=$2 N=$3 awk -F'\t' '$2 == ENVIRON["R"] && $3 == ENVIRON["N"]' "$scratch/wt.txt"
+}
+line=$(main_line)
+right=$(($(col "$line" 5) + $(col "$line" 7)))
+for name in "Window menu" Minimise Maximise "Roll up" Close; do
+  found=$(accessible_line TForm1 "push button" "$name")
+  [ -n "$found" ] || problem "no push button '$name' on the frame: $(cut -f2,3 "$scratch/wt.txt" | tr '\t\n' ': ')"
+done
+# Close is the right-most button, inside the caption.
+read -r cl ct cw ch <<<"$(accessible_line TForm1 "push button" Close | cut -f5)"
+[ "$((cl + cw))" -le "$right" ] && [ "$((cl + cw))" -ge "$((right - 12))" ] && [ "$ch" -gt 0 ] ||
+  problem "Close is said to be at $cl $ct ${cw}x$ch, the window ends at $right"
+[ -n "$(accessible_line MossgrabPicture graphic "Drag the YouTube URL here.")" ] ||
+  problem "the picture reads as: $(head -1 "$scratch/wt.txt" | cut -f2,3)"
+# Pressed through the reader, "Roll up" rolls the window up and is then called "Roll down".
+wt accpress TForm1 "Roll up"
+rolled() { list; [ "$(col "$(main_line)" 8)" = 36 ]; }
+wait_for 5 rolled || problem "pressing 'Roll up' through accessibility left the height at $(col "$(main_line)" 8)"
+[ -n "$(accessible_line TForm1 "push button" "Roll down")" ] || problem "the rolled-up window has no 'Roll down'"
+wt accpress TForm1 "Roll down"
+unrolled() { list; [ "$(col "$(main_line)" 8)" = 628 ]; }
+wait_for 5 unrolled || problem "pressing 'Roll down' left the height at $(col "$(main_line)" 8)"
+finish_case "accessibility: the frame's five buttons are push buttons named by their actions, in place, and press; the picture is a graphic named by its hint"
 
 # ---- The browser: the control made and placed, the start page asked for -------------------------
 wb=$(echo "$tree" | awk -F'\t' '$1 == 2 && $3 == "MossgrabBrowserHost" {getline; print; exit}')

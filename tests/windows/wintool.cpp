@@ -8,6 +8,11 @@
 //   wintool OUT press CAPTION BUTTON      presses a button of the dialog with that caption
 //   wintool OUT clipboard TEXT            puts TEXT on the clipboard as plain text
 //   wintool OUT proxy HOST:PORT|off       the Internet settings' proxy in the registry
+//   wintool OUT accessible CLASS          what the system's accessibility says of the client
+//                                         area of the first window of that class: a line for
+//                                         the area, then one per child (role, name, state,
+//                                         place on the screen)
+//   wintool OUT accpress CLASS NAME       the default action of that window's child so named
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -15,6 +20,8 @@
 // minimized, maximized) and whether it is the foreground window. Children follow their parent.
 
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -146,6 +153,123 @@ bool SetProxy(const std::string& server) {
     return ok;
 }
 
+// The first window of this class, top-level or child, depth first.
+HWND FindByClass(HWND parent, const std::string& className) {
+    for (HWND window = parent ? GetWindow(parent, GW_CHILD) : GetTopWindow(nullptr); window;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (ClassOf(window) == className)
+            return window;
+        if (HWND inside = FindByClass(window, className))
+            return inside;
+    }
+    return nullptr;
+}
+
+std::string Narrow(BSTR text) {
+    if (!text)
+        return {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(std::strlen(narrow.c_str()));
+    SysFreeString(text);
+    return narrow;
+}
+
+// One accessible object or element: "role<TAB>name<TAB>state<TAB>left top width height".
+std::string Describe(IAccessible* object, long child) {
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = child;
+    BSTR name = nullptr;
+    object->get_accName(id, &name);
+    VARIANT role;
+    VariantInit(&role);
+    char roleText[128] = "";
+    if (SUCCEEDED(object->get_accRole(id, &role)) && role.vt == VT_I4)
+        GetRoleTextA(static_cast<DWORD>(role.lVal), roleText, sizeof roleText);
+    VARIANT state;
+    VariantInit(&state);
+    std::string states;
+    if (SUCCEEDED(object->get_accState(id, &state)) && state.vt == VT_I4 &&
+        (state.lVal & STATE_SYSTEM_UNAVAILABLE))
+        states = "unavailable";
+    long left = 0, top = 0, width = 0, height = 0;
+    object->accLocation(&left, &top, &width, &height, id);
+    return std::string(roleText) + "\t" + Escaped(Narrow(name)) + "\t" + states + "\t" +
+           std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(width) + " " +
+           std::to_string(height);
+}
+
+IAccessible* ClientObject(const std::string& className) {
+    HWND window = FindByClass(nullptr, className);
+    if (!window) {
+        std::fprintf(out, "no window of class %s\n", className.c_str());
+        return nullptr;
+    }
+    IAccessible* object = nullptr;
+    const HRESULT result =
+        AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                   reinterpret_cast<void**>(&object));
+    if (FAILED(result)) {
+        std::fprintf(out, "no accessible object (error %08lx)\n",
+                     static_cast<unsigned long>(result));
+        return nullptr;
+    }
+    return object;
+}
+
+// Every child of the client area: an element of its own (its number) or an object (self).
+bool ListAccessible(const std::string& className) {
+    IAccessible* client = ClientObject(className);
+    if (!client)
+        return false;
+    std::fprintf(out, "self\t%s\n", Describe(client, CHILDID_SELF).c_str());
+    long count = 0;
+    client->get_accChildCount(&count);
+    for (long child = 1; child <= count; ++child) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = child;
+        IDispatch* dispatch = nullptr;
+        IAccessible* object = nullptr;
+        if (client->get_accChild(id, &dispatch) == S_OK && dispatch &&
+            SUCCEEDED(dispatch->QueryInterface(__uuidof(IAccessible),
+                                               reinterpret_cast<void**>(&object)))) {
+            std::fprintf(out, "object\t%s\n", Describe(object, CHILDID_SELF).c_str());
+            object->Release();
+        } else {
+            std::fprintf(out, "element\t%s\n", Describe(client, child).c_str());
+        }
+        if (dispatch)
+            dispatch->Release();
+    }
+    client->Release();
+    return true;
+}
+
+bool PressAccessible(const std::string& className, const std::string& name) {
+    IAccessible* client = ClientObject(className);
+    if (!client)
+        return false;
+    long count = 0;
+    client->get_accChildCount(&count);
+    bool pressed = false;
+    for (long child = 1; child <= count && !pressed; ++child) {
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = child;
+        BSTR childName = nullptr;
+        if (SUCCEEDED(client->get_accName(id, &childName)) && Narrow(childName) == name)
+            pressed = SUCCEEDED(client->accDoDefaultAction(id));
+    }
+    client->Release();
+    return pressed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +300,15 @@ int main(int argc, char** argv) {
     } else if (command == "proxy" && argc == 4) {
         status = SetProxy(argv[3]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "set" : "failed");
+    } else if (command == "accessible" && argc == 4) {
+        CoInitialize(nullptr);
+        status = ListAccessible(argv[3]) ? 0 : 1;
+        CoUninitialize();
+    } else if (command == "accpress" && argc == 5) {
+        CoInitialize(nullptr);
+        status = PressAccessible(argv[3], argv[4]) ? 0 : 1;
+        std::fprintf(out, "%s\n", status == 0 ? "pressed" : "not found");
+        CoUninitialize();
     } else {
         status = 2;
     }

@@ -12,10 +12,10 @@ namespace {
 void PaintBorder(QPainter& painter, const TSkinData& skin, const QRect& frame, bool active) {
     const TSkinData::BorderColors& colors = active ? skin.ActiveBorder : skin.InactiveBorder;
     const int width = skin.BorderWidth;
-    painter.fillRect(frame, colors.Fill);
-    painter.setPen(colors.Inner);
+    painter.fillRect(frame, ToQColor(colors.Fill));
+    painter.setPen(ToQColor(colors.Inner));
     painter.drawRect(frame.adjusted(width - 1, width - 1, -width, -width));
-    painter.setPen(colors.Outer);
+    painter.setPen(ToQColor(colors.Outer));
     painter.drawRect(frame.adjusted(0, 0, -1, -1));
 }
 
@@ -105,7 +105,7 @@ QWidget* TSkinnedFrame::CaptionBar() const {
 }
 
 QFont TSkinnedFrame::CaptionFont() const {
-    QFont font(skin_.FontFamily);
+    QFont font(QString::fromStdString(skin_.FontFamily));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(skin_.FontPixelSize);
     font.setBold(skin_.FontBold);
@@ -171,7 +171,7 @@ void TSkinnedFrame::FrameButton::paintEvent(QPaintEvent*) {
     else if (underMouse())
         state = TSkinData::Hover;
     QPainter painter(this);
-    painter.drawPixmap(rect(), skin.Buttons, skin.ButtonSource(glyph_, state));
+    painter.drawPixmap(rect(), skin.Buttons, ToQRect(skin.ButtonSource(glyph_, state)));
     if (!icon().isNull()) {
         QRect square(0, 0, 16, 16);
         square.moveCenter(rect().center());

@@ -497,7 +497,7 @@ TEST(SkinnedFrame, BrokenSkinsFallBackToUsableValues) {
         EXPECT_EQ(skin.Loaded, skinCase.loaded);
         EXPECT_EQ(skin.BorderWidth, skinCase.border);
         EXPECT_EQ(skin.CaptionHeight, skinCase.caption);
-        EXPECT_TRUE(skin.ActiveBorder.Outer.isValid());
+        EXPECT_EQ(skin.ActiveBorder.Outer, TSkinLook().ActiveBorder.Outer);
         EXPECT_FALSE(skin.ActiveCaption.isNull());
         EXPECT_GE(skin.Buttons.width(), skin.ButtonWidth * TSkinData::ButtonStateCount);
         EXPECT_GE(skin.Buttons.height(), skin.ButtonHeight * TSkinData::GlyphCount);

@@ -428,7 +428,7 @@ void TSkinnedFrame::PaintButton(HDC dc, Button button) const {
         state = TSkin::Pressed;
     else if (hover_ == button && pressed_ == NoButton)
         state = TSkin::Hover;
-    DrawPicture(dc, skin_.Buttons, skin_.ButtonSource(glyph, state), place);
+    DrawPicture(dc, skin_.Buttons, ToRect(skin_.ButtonSource(glyph, state)), place);
     if (button == SystemMenuButton && smallIcon_) {
         DrawIconEx(dc, (place.left + place.right - 16) / 2, (place.top + place.bottom - 16) / 2,
                    smallIcon_, 16, 16, 0, nullptr, DI_NORMAL);
@@ -458,9 +458,10 @@ void TSkinnedFrame::Paint(HDC windowDc) {
         DeleteObject(brush);
     };
     const RECT all{0, 0, width, height};
-    fill(all, colors.Fill, false);
-    fill({border - 1, border - 1, width - border + 1, height - border + 1}, colors.Inner, true);
-    fill(all, colors.Outer, true);
+    fill(all, ToColorRef(colors.Fill), false);
+    fill({border - 1, border - 1, width - border + 1, height - border + 1},
+         ToColorRef(colors.Inner), true);
+    fill(all, ToColorRef(colors.Outer), true);
 
     const TSkin::Picture& caption = active_ ? skin_.ActiveCaption : skin_.InactiveCaption;
     const RECT captionArea{border, border, width - border, border + skin_.CaptionHeight};

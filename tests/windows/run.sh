@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows check, in three steps:
-#   1. every unit of the core (retrieval/, dragdrop/, platform/) compiled for 32-bit
+#   1. every unit of the core (retrieval/, dragdrop/, platform/, skin/) compiled for 32-bit
 #      Windows with mingw-w64 against this machine's Qt 6 and libcurl headers, warnings as errors;
 #   2. the Windows pieces that need no Qt (system proxy query, OLE drop target, the video's way
 #      onto disk), built with their tests and run under Wine in a private X server (the clipboard

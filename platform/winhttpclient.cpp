@@ -139,6 +139,7 @@ struct Completion {
     HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // Written by the callback before it sets completed.
     DWORD error = 0;
+    DWORD bytesAvailable = 0;
     DWORD bytesRead = 0;
     std::vector<char> block = std::vector<char>(ReadBlockSize);  // a read's buffer
 };
@@ -150,6 +151,10 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, D
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+            SetEvent(completion->completed);
+            break;
+        case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+            completion->bytesAvailable = *static_cast<DWORD*>(info);
             SetEvent(completion->completed);
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
@@ -381,7 +386,16 @@ void HttpClient::Transfer::ReadBody(OutputStream& stream) {
     std::int64_t received = 0;
     bool announced = false;
     for (;;) {
-        if (!WinHttpReadData(request, completion->block.data(), ReadBlockSize, nullptr))
+        // A read is only asked for what has arrived: a read of more waits until the whole
+        // block is there, and a slow or stalled server would show no progress at all.
+        if (!WinHttpQueryDataAvailable(request, nullptr))
+            ThrowLastError("waiting for the reply");
+        Wait("waiting for the reply");
+        if (completion->bytesAvailable == 0)
+            break;
+        const DWORD wanted =
+            completion->bytesAvailable < ReadBlockSize ? completion->bytesAvailable : ReadBlockSize;
+        if (!WinHttpReadData(request, completion->block.data(), wanted, nullptr))
             ThrowLastError("reading the reply");
         Wait("reading the reply");
         const DWORD count = completion->bytesRead;

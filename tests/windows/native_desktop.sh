@@ -99,13 +99,17 @@ timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
 wt proxy "127.0.0.1:$port"
 mkdir -p "$scratch/app"
 cp "$PROGRAM" "$scratch/app/"
-(cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >"$scratch/app.log" 2>&1) &
-app_pid=$!
-if ! wait_for 60 window_shown; then
-  echo "FAILED start: the main window did not appear" >>"$results"
-  exit 1
-fi
-sleep 1
+# start_program: the program from its folder; its window shown.
+start_program() {
+  (cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >>"$scratch/app.log" 2>&1) &
+  app_pid=$!
+  if ! wait_for 60 window_shown; then
+    echo "FAILED start: the main window did not appear" >>"$results"
+    exit 1
+  fi
+  sleep 1
+}
+start_program
 
 # ---- The window: title, size, centred place, and every control's place, size and text ----------
 list
@@ -330,6 +334,57 @@ kill "$chromium_pid" 2>/dev/null
 wait "$chromium_pid" 2>/dev/null
 finish_case "drag: a link dragged out of Chromium onto the picture downloads the video into My Videos through the registry's proxy, and 'Congratulation' asks to open the folder"
 
+# ---- Stop, against a service that sends half of each video and then nothing --------------------
+"$ROOT/build/tests/mossgrab-sample-service" --stall yes --log "$scratch/stall.log" >"$scratch/stall.out" 2>&1 &
+stall_pid=$!
+wait_for 10 grep -q '^port ' "$scratch/stall.out"
+stall_port=$(awk '/^port /{print $2}' "$scratch/stall.out")
+wt proxy "127.0.0.1:$stall_port"
+wt clipboard "http://127.0.0.1:$stall_port/watch?v=morningFog2"
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+if wait_for 20 panel_shows_progress; then
+  read -r x y <<<"$(centre_of Button Stop)"
+  click_at "$x" "$y"
+  wait_for 5 panel_hidden || problem "Stop left the progress panel showing"
+  no_box_for 3
+  [ -z "$(ls -A "$VIDEOS" | grep morningFog2)" ] ||
+    problem "Stop left a file behind: $(ls "$VIDEOS" | tr '\n' ' ')"
+else
+  problem "the transfer through the second proxy showed no progress: $(progress_panel)"
+fi
+finish_case "stop: Stop ends a stalled transfer, hides the panel, says nothing and leaves no file"
+
+# ---- Closing the window during a transfer ends the program at once -------------------------------
+wt clipboard "http://127.0.0.1:$stall_port/watch?v=streamStone"
+list
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+if wait_for 20 panel_shows_progress; then
+  xdotool key alt+F4
+  if wait_for 15 program_gone; then
+    status=0
+    wait "$app_pid" || status=$?
+    [ "$status" -eq 0 ] || problem "the program ended with status $status"
+  else
+    list
+    problem "the program still runs 15 s after Alt+F4 during a transfer (window: $(main_line | cut -f4,9))"
+  fi
+  [ -z "$(grep -F -e Congratulation -e 'Download error' "$scratch/list.txt")" ] ||
+    problem "a box appeared while closing"
+else
+  wt focus
+  problem "the second transfer showed no progress: $(progress_panel); focus on $(cut -f1 "$scratch/wt.txt"); the service saw: $(tail -3 "$scratch/stall.log" | tr '\n' ' ')"
+fi
+kill "$stall_pid" 2>/dev/null
+finish_case "close during a transfer: Alt+F4 closes the window and ends the program at once, with no message"
+
+# ---- The frame, in a new start of the program ----------------------------------------------------
+wt proxy "127.0.0.1:$port"
+start_program
 # ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
 list
 line=$(main_line)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "httpclient.h"
@@ -65,6 +66,30 @@ TEST_F(HttpClientTest, SendsTheConfiguredHeaders) {
     EXPECT_EQ(out.bytes, "hello");
     ASSERT_FALSE(service_.Requests().empty());
     EXPECT_EQ(service_.Requests().back().userAgent, "Agent/1.0");
+    EXPECT_EQ(service_.Requests().back().accept, "text/html, */*");
+}
+
+// Without an Accept of the caller's own any type is welcome, as libcurl says by itself.
+TEST_F(HttpClientTest, WithoutAnAcceptOfItsOwnTakesAnyType) {
+    service_.SetPage("/page", "hello");
+    StringStream out;
+    client_.Get(Url("/page"), out);
+    ASSERT_FALSE(service_.Requests().empty());
+    EXPECT_EQ(service_.Requests().back().accept, "*/*");
+    EXPECT_EQ(service_.Requests().back().contentType, "");
+}
+
+// A Get's connection ends with it: no server is kept waiting for a next request that will not
+// come (stopping the loopback service waits for each connection it has open).
+TEST_F(HttpClientTest, ConnectionEndsWithTheGet) {
+    auto service = std::make_unique<VideoService>();
+    service->SetPage("/page", "hello");
+    StringStream out;
+    client_.Get(service->BaseUrl() + "/page", out);
+    EXPECT_EQ(out.bytes, "hello");
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(HttpClientTest, BodyWithoutLengthAnnouncesUnknownSize) {
@@ -184,6 +209,7 @@ TEST_F(HttpClientTest, UsesTheGivenProxyAndNeverTheEnvironment) {
     client_.Get("http://www.youtube.com/page", out);
     EXPECT_EQ(out.bytes, "via proxy");
     EXPECT_EQ(service_.Requests().back().target, "http://www.youtube.com/page");
+    EXPECT_EQ(service_.Requests().back().host, "www.youtube.com");
 
     HttpClient direct;
     StringStream again;

@@ -199,7 +199,8 @@ struct HttpClient::Transfer {
 
     // Sends the request for address and waits for the reply's headers.
     void Send(const std::string& address);
-    void ReadBody(OutputStream& stream);
+    // Hands the body to stream, or, without one, reads it to its end and drops it.
+    void ReadBody(OutputStream* stream);
     // Waits for the call under way; throws when it failed or Disconnect came first.
     void Wait(const char* what);
 
@@ -295,11 +296,14 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
                 address = RedirectTarget(address, Location(transfer.request));
                 if (const char* refusal = AddressRefusal(address))
                     throw HttpError(std::string("redirected: ") + refusal);
+                // The hop's body is waited for, under the read time-out, as libcurl does: a
+                // server that falls silent there fails the Get on either client.
+                transfer.ReadBody(nullptr);
                 continue;
             }
             if (status < 200 || status > 299)
                 throw HttpError("HTTP status " + std::to_string(status));
-            transfer.ReadBody(stream);
+            transfer.ReadBody(&stream);
             break;
         }
     } catch (const HttpError&) {
@@ -332,7 +336,13 @@ void HttpClient::Transfer::Send(const std::string& address) {
     if (path.empty())
         path = L"/";
 
-    connection.reset(WinHttpConnect(client.session_->session, host.c_str(), parts.nPort, 0));
+    // The scheme's own port goes unnamed, as the address gave it: WinHTTP would otherwise
+    // write it into the Host header and a proxy's request line, which libcurl leaves bare.
+    const INTERNET_PORT defaultPort = parts.nScheme == INTERNET_SCHEME_HTTPS
+                                          ? INTERNET_DEFAULT_HTTPS_PORT
+                                          : INTERNET_DEFAULT_HTTP_PORT;
+    const INTERNET_PORT port = parts.nPort == defaultPort ? INTERNET_DEFAULT_PORT : parts.nPort;
+    connection.reset(WinHttpConnect(client.session_->session, host.c_str(), port, 0));
     if (!connection)
         ThrowLastError("connecting");
     // The address goes out as it was given, as the libcurl client sends it.
@@ -360,13 +370,17 @@ void HttpClient::Transfer::Send(const std::string& address) {
     if (!WinHttpSetTimeouts(request, connectWait, connectWait, readWait, readWait))
         ThrowLastError("setting the time-outs");
     SetNumberOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(readWait));
-    SetNumberOption(
-        request, WINHTTP_OPTION_DISABLE_FEATURE,
-        WINHTTP_DISABLE_REDIRECTS | (client.AllowCookies ? 0 : WINHTTP_DISABLE_COOKIES));
+    // No connection outlives its request, as none of the libcurl client's outlives its Get: a
+    // pooled one (Wine pools them for the whole process, past the session's end) keeps its
+    // server waiting for a request that never comes.
+    SetNumberOption(request, WINHTTP_OPTION_DISABLE_FEATURE,
+                    WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE |
+                        (client.AllowCookies ? 0 : WINHTTP_DISABLE_COOKIES));
 
     AddHeader(request, "User-Agent: " + client.Request.UserAgent);
-    if (!client.Request.Accept.empty())
-        AddHeader(request, "Accept: " + client.Request.Accept);
+    // Any type when the caller names none, as libcurl sends it.
+    AddHeader(request, "Accept: " + (client.Request.Accept.empty() ? std::string("*/*")
+                                                                   : client.Request.Accept));
     if (!client.Request.ContentType.empty())
         AddHeader(request, "Content-Type: " + client.Request.ContentType);
     if (client.Request.ContentLength >= 0)
@@ -381,7 +395,7 @@ void HttpClient::Transfer::Send(const std::string& address) {
     Wait("receiving the reply");
 }
 
-void HttpClient::Transfer::ReadBody(OutputStream& stream) {
+void HttpClient::Transfer::ReadBody(OutputStream* stream) {
     const std::int64_t expected = AnnouncedLength(request);
     std::int64_t received = 0;
     bool announced = false;
@@ -401,13 +415,15 @@ void HttpClient::Transfer::ReadBody(OutputStream& stream) {
         const DWORD count = completion->bytesRead;
         if (count == 0)
             break;
+        if (!stream)
+            continue;
         if (!announced) {
             announced = true;
             if (client.OnWorkBegin)
                 client.OnWorkBegin(expected);
         }
         try {
-            stream.Write(completion->block.data(), count);
+            stream->Write(completion->block.data(), count);
         } catch (const std::exception& e) {
             throw HttpError(std::string("cannot store the reply: ") + e.what());
         }
@@ -415,6 +431,6 @@ void HttpClient::Transfer::ReadBody(OutputStream& stream) {
         if (client.OnWork)
             client.OnWork(received);
     }
-    if (expected >= 0 && received < expected)
+    if (stream && expected >= 0 && received < expected)
         throw HttpError("the reply was cut short");
 }

@@ -43,7 +43,7 @@ echo "== ThreadSanitizer (suites with worker threads)"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/sanitizers/tsan.supp"
 if configure_and_build tsan build-tsan; then run_ctest build-tsan -L threads; else failed=$((failed + 1)); status=1; fi
 
-# Every unit compiled for 32-bit Windows, and the Windows pieces that need no Qt under Wine.
+# Every unit compiled for 32-bit Windows, and the core with its suites under Wine.
 windows_check() {
   local log summary
   log=$(mktemp)

@@ -6,6 +6,7 @@
 #include "sharedstate.h"
 #include "support/fakedataobject.h"
 #include "support/windowattempt.h"
+#include "videopaths.h"
 #include "windowmessages.h"
 
 // The window's side of whole download attempts, without a window: what the user is told, what
@@ -36,7 +37,7 @@ TEST_F(AttemptTest, SuccessSavesTheVideoAsksAndOpensTheFolder) {
                                            VideoPath(video_.id) +
                                            ". Do you want to open the folder to view the video?");
     EXPECT_EQ(log_.questions[0].second, "Congratulation");
-    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
+    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos" + PathSeparator});
     EXPECT_EQ(view_.gauge, 100);
     ExpectIdle();
 
@@ -71,7 +72,7 @@ TEST_F(AttemptTest, EachSuccessQuestionTakesItsOwnAnswer) {
 
     Attempt(WatchUrl(video_.id));
     EXPECT_EQ(log_.questions.size(), 2u);
-    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos/"});
+    EXPECT_EQ(log_.opened, std::vector<std::string>{dir_ + "My Videos" + PathSeparator});
     EXPECT_TRUE(log_.answers.empty());
     EXPECT_TRUE(log_.messages.empty());
     ExpectIdle();

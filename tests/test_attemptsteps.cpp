@@ -7,6 +7,7 @@
 #include "httpclient.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
+#include "videopaths.h"
 
 // The attempt's steps without a window: what the page fetch and the scan make of a link.
 
@@ -14,7 +15,8 @@ namespace {
 
 class DownloadAttemptTest : public ::testing::Test {
   protected:
-    DownloadAttemptTest() : dir_(folder_.Path() + "/"), cwd_(folder_.Path()), proxy_(std::nullopt) {
+    DownloadAttemptTest()
+        : dir_(folder_.Path() + PathSeparator), cwd_(folder_.Path()), proxy_(std::nullopt) {
         ConfigurePageClient(client_);
         video_.id = "stepVideo01";
         service_.AddVideo(video_);
@@ -46,7 +48,7 @@ TEST_P(AttemptOutcomes, FetchAndScanGiveTheTypedOutcome) {
         EXPECT_EQ(outcome.DownloadAddress,
                   "http://www.youtube.com/get_video?video_id=" + video_.id + "&l=" + video_.l +
                       "&t=" + video_.t + "&s=" + video_.sk);
-        EXPECT_EQ(outcome.SavePath, dir_ + "My Videos/" + video_.id + ".flv");
+        EXPECT_EQ(outcome.SavePath, dir_ + "My Videos" + PathSeparator + video_.id + ".flv");
     } else {
         EXPECT_EQ(outcome.DownloadAddress, "");
         EXPECT_EQ(outcome.SavePath, "");

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <aclapi.h>
+#else
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "httpclient.h"
 #include "sharedstate.h"
@@ -125,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {DownloadError}},
                       FaultCase{"ProxyRefusesConnections",
                                 [](auto& t, auto&, auto&) {
-                                    setenv("http_proxy", "http://127.0.0.1:1", 1);
+                                    PointSystemProxyAt("http://127.0.0.1:1");
                                     return t.Watch();
                                 },
                                 {DownloadError}}),
@@ -222,6 +229,9 @@ TEST_F(FaultTest, FiftyMegabytePageStillScans) {
 }
 
 TEST_F(FaultTest, DiskFullMidTransferKeepsTheOldVideo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file-size limit per process to stand in for a full disk";
+#else
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -234,9 +244,76 @@ TEST_F(FaultTest, DiskFullMidTransferKeepsTheOldVideo) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
     ExpectCleanAndIdle();
+#endif
 }
 
+#ifdef _WIN32
+// Windows' read-only folder: an entry of the folder's ACL refuses new files to everyone, for
+// the life of the object.
+class DenyNewFiles {
+  public:
+    explicit DenyNewFiles(std::string folder) : folder_(std::move(folder)) {
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
+                                      &everyone_))
+            throw std::runtime_error("no SID for everyone");
+        EXPLICIT_ACCESSA deny{};
+        deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+        deny.grfAccessMode = DENY_ACCESS;
+        deny.grfInheritance = NO_INHERITANCE;
+        deny.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        deny.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+        deny.Trustee.ptstrName = static_cast<LPSTR>(everyone_);
+        if (GetNamedSecurityInfoA(folder_.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, &old_, nullptr,
+                                  &descriptor_) != ERROR_SUCCESS ||
+            SetEntriesInAclA(1, &deny, old_, &denying_) != ERROR_SUCCESS ||
+            SetNamedSecurityInfoA(folder_.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, denying_, nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot change the ACL of " + folder_);
+    }
+    ~DenyNewFiles() {
+        SetNamedSecurityInfoA(folder_.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, old_, nullptr);
+        LocalFree(denying_);
+        LocalFree(descriptor_);
+        FreeSid(everyone_);
+    }
+    DenyNewFiles(const DenyNewFiles&) = delete;
+    DenyNewFiles& operator=(const DenyNewFiles&) = delete;
+
+    // Whether a new file is refused indeed.
+    bool Enforced() const {
+        const std::string probe = folder_ + "\\probe";
+        const HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return true;
+        CloseHandle(file);
+        DeleteFileA(probe.c_str());
+        return false;
+    }
+
+  private:
+    std::string folder_;
+    PSID everyone_ = nullptr;
+    PACL old_ = nullptr;  // inside descriptor_
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    PACL denying_ = nullptr;
+};
+#endif
+
 TEST_F(FaultTest, ReadOnlyVideosFolderFailsCleanly) {
+#ifdef _WIN32
+    {
+        DenyNewFiles denied(dir_ + "My Videos");
+        if (!denied.Enforced())
+            GTEST_SKIP() << "this system does not enforce a folder's ACL (Wine does not)";
+        Attempt(Base() + "/watch?v=" + video_.id);
+    }
+    EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
+    ExpectCleanAndIdle();
+#else
     if (geteuid() != 0)
         GTEST_SKIP() << "a read-only mount needs root; permission bits do not stop root";
     const std::string folder = dir_ + "My Videos";
@@ -247,6 +324,7 @@ TEST_F(FaultTest, ReadOnlyVideosFolderFailsCleanly) {
     umount2(folder.c_str(), MNT_DETACH);
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
     ExpectCleanAndIdle();
+#endif
 }
 
 TEST_F(FaultTest, SecondDropDuringAnAttemptIsRefused) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 
 #include <csignal>
+#endif
 
 #include "filestream.h"
 #include "support/testing.h"
@@ -43,6 +47,18 @@ TEST(FileStream, DestructorWritesOutWhatIsLeft) {
 }
 
 TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
+#ifdef _WIN32
+    // Windows has no file-size limit per process: the stream writes into a named pipe instead,
+    // whose reading end goes away before the rest is written out.
+    const std::string pipe = "\\\\.\\pipe\\mossgrab-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE reader = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1,
+                                           4096, 4096, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    TFileStream stream(pipe);
+    CloseHandle(reader);
+    stream.Write("more than four bytes", 20);  // still in the buffer
+    EXPECT_THROW(stream.Close(), std::runtime_error);
+#else
     TemporaryFolder folder;
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -55,6 +71,7 @@ TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
     EXPECT_THROW(stream.Close(), std::runtime_error);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+#endif
 }
 
 TEST(FileStream, UncreatableFileThrows) {

@@ -109,6 +109,9 @@ TEST_F(GetPageTest, SuccessPlacesTheServedBytesAndPostsDoneOnce) {
 
 // http_proxy naming an IPv6 literal, as "http://[::1]:<port>": the worker reaches that proxy.
 TEST_F(GetPageTest, ProxyNamedAsAnIpv6LiteralCarriesTheTransfer) {
+    if (RunningUnderWine())
+        GTEST_SKIP()
+            << "Wine's WinHTTP reads a proxy's name up to its first colon: no IPv6 literal";
     std::unique_ptr<VideoService> ipv6;
     try {
         ipv6 = std::make_unique<VideoService>("::1");

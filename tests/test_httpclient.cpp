@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "httpclient.h"
@@ -65,6 +66,30 @@ TEST_F(HttpClientTest, SendsTheConfiguredHeaders) {
     EXPECT_EQ(out.bytes, "hello");
     ASSERT_FALSE(service_.Requests().empty());
     EXPECT_EQ(service_.Requests().back().userAgent, "Agent/1.0");
+    EXPECT_EQ(service_.Requests().back().accept, "text/html, */*");
+}
+
+// Without an Accept of the caller's own any type is welcome, as libcurl says by itself.
+TEST_F(HttpClientTest, WithoutAnAcceptOfItsOwnTakesAnyType) {
+    service_.SetPage("/page", "hello");
+    StringStream out;
+    client_.Get(Url("/page"), out);
+    ASSERT_FALSE(service_.Requests().empty());
+    EXPECT_EQ(service_.Requests().back().accept, "*/*");
+    EXPECT_EQ(service_.Requests().back().contentType, "");
+}
+
+// A Get's connection ends with it: no server is kept waiting for a next request that will not
+// come (stopping the loopback service waits for each connection it has open).
+TEST_F(HttpClientTest, ConnectionEndsWithTheGet) {
+    auto service = std::make_unique<VideoService>();
+    service->SetPage("/page", "hello");
+    StringStream out;
+    client_.Get(service->BaseUrl() + "/page", out);
+    EXPECT_EQ(out.bytes, "hello");
+    const auto started = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST_F(HttpClientTest, BodyWithoutLengthAnnouncesUnknownSize) {
@@ -184,6 +209,7 @@ TEST_F(HttpClientTest, UsesTheGivenProxyAndNeverTheEnvironment) {
     client_.Get("http://www.youtube.com/page", out);
     EXPECT_EQ(out.bytes, "via proxy");
     EXPECT_EQ(service_.Requests().back().target, "http://www.youtube.com/page");
+    EXPECT_EQ(service_.Requests().back().host, "www.youtube.com");
 
     HttpClient direct;
     StringStream again;
@@ -284,20 +310,47 @@ TEST_P(HttpClientSilence, LongerThanTheReadTimeOutFails) {
 
 const std::string SlowBody(64 * 1024, 'x');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HttpClientSilence,
-    ::testing::Values(SilenceCase{"BeforeTheHeaders",
-                                  {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody},
-                                  false},
-                      SilenceCase{"BetweenHeadersAndBody",
-                                  {milliseconds(0), milliseconds(3000), milliseconds(0), SlowBody},
-                                  false},
-                      SilenceCase{"InTheMiddleOfTheBody",
-                                  {milliseconds(0), milliseconds(0), milliseconds(3000), SlowBody},
-                                  false},
-                      SilenceCase{"OnARedirectHop",
-                                  {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody},
-                                  true}),
-    [](const auto& info) { return std::string(info.param.name); });
+const SilenceCase Silences[] = {
+    {"BeforeTheHeaders", {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody}, false},
+    {"BetweenHeadersAndBody",
+     {milliseconds(0), milliseconds(3000), milliseconds(0), SlowBody},
+     false},
+    {"InTheMiddleOfTheBody",
+     {milliseconds(0), milliseconds(0), milliseconds(3000), SlowBody},
+     false},
+    {"OnARedirectHop", {milliseconds(3000), milliseconds(0), milliseconds(0), SlowBody}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpClientSilence, ::testing::ValuesIn(Silences),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class HttpClientStop : public HttpClientTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+// Stop from another thread ends the Get at once wherever the server has fallen silent, with no
+// read time-out to end it otherwise. The libcurl client sees the request at its next progress
+// call, which comes about once a second while nothing arrives.
+TEST_P(HttpClientStop, DuringASilenceEndsTheGet) {
+    client_.HandleRedirects = true;
+    service_.SetSlowReply("/slow", GetParam().reply);
+    service_.SetRedirect("/hop", "/slow");
+    std::chrono::steady_clock::time_point stopped;
+    std::thread stopper([this, &stopped] {
+        while (!client_.Connected())
+            std::this_thread::sleep_for(milliseconds(1));
+        std::this_thread::sleep_for(milliseconds(300));
+        stopped = std::chrono::steady_clock::now();
+        client_.Disconnect();
+    });
+    StringStream out;
+    EXPECT_THROW(client_.Get(Url(GetParam().behindRedirect ? "/hop" : "/slow"), out), HttpError);
+    const auto ended = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_GE(ended, stopped);
+    EXPECT_LT(ended - stopped, milliseconds(1500));
+    EXPECT_FALSE(client_.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpClientStop, ::testing::ValuesIn(Silences),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,13 @@
 
 #include "proxyvariables.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstring>
+#endif
+
 namespace {
 
 // The pumps of the suite's thread, innermost last.
@@ -105,13 +112,111 @@ void ScopedEnvironment::Set(const std::optional<std::string>& value) const {
 #endif
 }
 
+#ifdef _WIN32
+
+namespace {
+
+const char* const InternetSettingsKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+HKEY OpenInternetSettings() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, InternetSettingsKey, 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open the Internet settings");
+    return key;
+}
+
+// ProxyEnable and ProxyServer as they are; nullopt for a value that is not there.
+void ReadInternetSettings(std::optional<unsigned long>& enable,
+                          std::optional<std::string>& server) {
+    const HKEY key = OpenInternetSettings();
+    DWORD number = 0, size = sizeof number;
+    if (RegQueryValueExA(key, "ProxyEnable", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                         &size) == ERROR_SUCCESS)
+        enable = number;
+    char text[1024];
+    size = sizeof text;
+    if (RegQueryValueExA(key, "ProxyServer", nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                         &size) == ERROR_SUCCESS)
+        server = std::string(text, strnlen(text, size));
+    RegCloseKey(key);
+}
+
+void WriteInternetSettings(const std::optional<unsigned long>& enable,
+                           const std::optional<std::string>& server) {
+    const HKEY key = OpenInternetSettings();
+    if (enable) {
+        const DWORD number = *enable;
+        RegSetValueExA(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                       sizeof number);
+    } else {
+        RegDeleteValueA(key, "ProxyEnable");
+    }
+    if (server) {
+        RegSetValueExA(key, "ProxyServer", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(server->c_str()),
+                       static_cast<DWORD>(server->size() + 1));
+    } else {
+        RegDeleteValueA(key, "ProxyServer");
+    }
+    RegCloseKey(key);
+    // Programs that cache the settings read them again.
+    InternetSetOptionA(nullptr, INTERNET_OPTION_SETTINGS_CHANGED, nullptr, 0);
+    InternetSetOptionA(nullptr, INTERNET_OPTION_REFRESH, nullptr, 0);
+}
+
+}  // namespace
+
+void PointSystemProxyAt(const std::optional<std::string>& httpProxy) {
+    if (!httpProxy) {
+        WriteInternetSettings(0, std::nullopt);
+        return;
+    }
+    // The registry names the proxy without a scheme: "host:port" or "[v6]:port".
+    std::string server = *httpProxy;
+    if (server.starts_with("http://"))
+        server.erase(0, 7);
+    if (!server.empty() && server.back() == '/')
+        server.pop_back();
+    WriteInternetSettings(1, server);
+}
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+#else
+
+bool RunningUnderWine() {
+    return false;
+}
+
+void PointSystemProxyAt(const std::optional<std::string>& httpProxy) {
+    if (httpProxy)
+        setenv("http_proxy", httpProxy->c_str(), 1);
+    else
+        unsetenv("http_proxy");
+}
+
+#endif
+
 ScopedProxy::ScopedProxy(const std::optional<std::string>& httpProxy) {
     for (const ProxyVariable& variable : ProxyVariables) {
-        const bool http = variable.Scheme == "http";
-        variables_.push_back(std::make_unique<ScopedEnvironment>(variable.LowerCase,
-                                                                 http ? httpProxy : std::nullopt));
+        variables_.push_back(std::make_unique<ScopedEnvironment>(variable.LowerCase, std::nullopt));
         variables_.push_back(std::make_unique<ScopedEnvironment>(variable.UpperCase, std::nullopt));
     }
+#ifdef _WIN32
+    ReadInternetSettings(previousEnable_, previousServer_);
+#endif
+    PointSystemProxyAt(httpProxy);
+}
+
+ScopedProxy::~ScopedProxy() {
+#ifdef _WIN32
+    WriteInternetSettings(previousEnable_, previousServer_);
+#endif
 }
 
 ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& path)

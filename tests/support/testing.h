@@ -62,14 +62,30 @@ class ScopedEnvironment {
     std::optional<std::string> previous_;
 };
 
-// Every proxy variable cleared, and http_proxy set when a proxy address is given.
+// The system's proxy for the life of the object: the given address ("http://host:port"), or
+// none. Off Windows that is every proxy variable cleared and http_proxy set when an address is
+// given; on Windows, the Internet settings in the registry (with the variables cleared too, as
+// Wine falls back on them).
 class ScopedProxy {
   public:
     explicit ScopedProxy(const std::optional<std::string>& httpProxy);
+    ~ScopedProxy();
+    ScopedProxy(const ScopedProxy&) = delete;
+    ScopedProxy& operator=(const ScopedProxy&) = delete;
 
   private:
     std::vector<std::unique_ptr<ScopedEnvironment>> variables_;
+#ifdef _WIN32
+    std::optional<unsigned long> previousEnable_;
+    std::optional<std::string> previousServer_;
+#endif
 };
+
+// Points the system's proxy elsewhere (or nowhere) until the ScopedProxy in force ends.
+void PointSystemProxyAt(const std::optional<std::string>& httpProxy);
+
+// Whether the suite runs under Wine rather than Windows itself (false off Windows).
+bool RunningUnderWine();
 
 // Makes a folder the current directory for the life of the object.
 class ScopedCurrentDirectory {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "downloadattempt.h"
@@ -16,6 +17,26 @@
 extern const std::string DownloadError;
 extern const std::string BadPage;
 extern const std::string NoUrl;
+
+#ifdef _WIN32
+// The main window a drop sends its message to: a message-only window of the suite's thread
+// that hands each message to the attempt, as the program's window procedure does.
+class AttemptWindow {
+  public:
+    explicit AttemptWindow(std::function<void(unsigned message)> perform);
+    ~AttemptWindow();
+    AttemptWindow(const AttemptWindow&) = delete;
+    AttemptWindow& operator=(const AttemptWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    std::function<void(unsigned message)> perform_;
+    HWND window_;
+};
+#endif
 
 // The window's side of whole download attempts, against the loopback video service, which is
 // the system proxy as well, shown in a recording window whose dialogs are recorded in log_.
@@ -44,6 +65,9 @@ class WindowAttemptTest : public ::testing::Test {
     DialogLog log_;
     RecordingView view_;
     TDownloadAttempt attempt_;
+#ifdef _WIN32
+    AttemptWindow mainWindow_;
+#endif
     TDragAndDropOLE dropTarget_;  // on no window of its own: fed by the suites directly
     ScopedEventPump pump_;
     VideoService::Video video_;

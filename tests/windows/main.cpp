@@ -1,3 +1,4 @@
+#include <windows.h>
 #include <winsock2.h>
 
 #include <cstdio>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     scratch = argv[1];
+    // The suites' temporary folders go there too, not into the prefix's own.
+    if (!SetEnvironmentVariableA("TMP", scratch.c_str()) ||
+        !SetEnvironmentVariableA("TEMP", scratch.c_str()))
+        return 2;
     // The loopback services of the suites listen through Winsock.
     WSADATA winsock;
     if (WSAStartup(MAKEWORD(2, 2), &winsock) != 0)

@@ -2,11 +2,13 @@
 # The Windows check, in three steps:
 #   1. every unit of the core (retrieval/, dragdrop/, platform/, skin/) compiled for 32-bit
 #      Windows with mingw-w64 against this machine's Qt 6 and libcurl headers, warnings as errors;
-#   2. the Windows pieces that need no Qt (system proxy query, OLE drop target, the video's way
-#      onto disk), built with their tests and run under Wine in a private X server (the clipboard
-#      and OLE need one): built for 64-bit Windows and run under Wine's 64-bit loader on every
-#      machine, and built for 32-bit Windows and run under the 32-bit loader where this machine
-#      can start 32-bit programs. MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit run out anyway.
+#   2. the core as the Windows program builds it (the WinHTTP client, the system proxy query,
+#      the OLE drop target, the video's way onto disk), built with the core's suites that run on
+#      Linux too and the suites of the Windows pieces, and run under Wine in a private X server
+#      (the clipboard and OLE need one): built for 64-bit Windows and run under Wine's 64-bit
+#      loader on every machine, and built for 32-bit Windows and run under the 32-bit loader
+#      where this machine can start 32-bit programs. MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit
+#      run out anyway.
 #   3. the native program (win32/): built for 32- and 64-bit Windows, and the 64-bit one run
 #      under Wine in desktop tests (native.sh).
 # Each unit compiled and each suite case counts as one check. Ends with "N passed, M failed" and
@@ -90,19 +92,25 @@ wine_suite() {
   sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
   # GoogleTest's closing lines: "[  PASSED  ] N tests." and, on failures, the failed cases.
   grep -E '^\[  FAILED  \] [^0-9]|^\[  PASSED  \]' "$wine_log"
-  local ran passed_here
+  local ran passed_here skipped_here failed_here
   ran=$(grep -Eo '^\[==========\] [0-9]+ tests? from .* ran' "$wine_log" | grep -Eo '[0-9]+' | head -1)
   passed_here=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$wine_log" | grep -Eo '[0-9]+$')
+  # A case that cannot run on Windows says why and is skipped: neither passed nor failed.
+  skipped_here=$(grep -Eo '^\[  SKIPPED \] [0-9]+ tests?, listed below' "$wine_log" |
+    grep -Eo '^[^0-9]*[0-9]+' | grep -Eo '[0-9]+$')
+  skipped_here=${skipped_here:-0}
   if [ -z "$ran" ] || [ -z "$passed_here" ]; then
     echo "The $name Wine suite did not finish (exit $wine_status):"
     tail -20 "$wine_log"
     failed=$((failed + 1))
     return
   fi
-  echo "Wine suite, $name: $passed_here passed, $((ran - passed_here)) failed"
+  failed_here=$((ran - passed_here - skipped_here))
+  grep -E '^\[  SKIPPED \] [^0-9].*\)$' "$wine_log" | sed 's/ ([0-9]* ms)$//'
+  echo "Wine suite, $name: $passed_here passed, $failed_here failed, $skipped_here skipped"
   passed=$((passed + passed_here))
-  failed=$((failed + ran - passed_here))
-  [ "$wine_status" -eq 0 ] || [ "$ran" -ne "$passed_here" ] || failed=$((failed + 1))
+  failed=$((failed + failed_here))
+  [ "$wine_status" -eq 0 ] || [ "$failed_here" -ne 0 ] || failed=$((failed + 1))
 }
 
 # Wine's wininet also reads http_proxy when the registry has the proxy off.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -188,6 +189,29 @@ TEST_F(HttpClientTest, DisconnectFromAnotherThreadEndsTheTransfer) {
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_FALSE(client_.Connected());
+}
+
+// What has arrived is handed on while the server is silent, not held back until a whole read
+// block is there: on a slow network the gauge moves, and Stop finds the bytes so far written.
+TEST_F(HttpClientTest, BytesBeforeASilenceAreHandedOnAtOnce) {
+    video_.delivery = VideoService::Delivery::Stall;  // half of the body, then nothing
+    service_.AddVideo(video_);
+    std::atomic<std::int64_t> reported{0};
+    client_.OnWork = [&reported](std::int64_t count) { reported = count; };
+    std::thread stopper([this, &reported] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reported.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client_.Disconnect();
+    });
+    StringStream out;
+    EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);
+    stopper.join();
+    const std::int64_t half = static_cast<std::int64_t>(video_.size / 2);
+    EXPECT_EQ(reported.load(), half);
+    ASSERT_EQ(out.bytes.size(), video_.size / 2);
+    EXPECT_TRUE(out.bytes == VideoService::SyntheticBytes(video_.size).substr(0, video_.size / 2))
+        << "the bytes handed on are not the body's first half";
 }
 
 TEST_F(HttpClientTest, DisconnectBeforeGetEndsThatGetOnly) {

@@ -196,18 +196,18 @@ TEST_F(HttpClientTest, DisconnectFromAnotherThreadEndsTheTransfer) {
 TEST_F(HttpClientTest, BytesBeforeASilenceAreHandedOnAtOnce) {
     video_.delivery = VideoService::Delivery::Stall;  // half of the body, then nothing
     service_.AddVideo(video_);
+    const std::int64_t half = static_cast<std::int64_t>(video_.size / 2);
     std::atomic<std::int64_t> reported{0};
     client_.OnWork = [&reported](std::int64_t count) { reported = count; };
-    std::thread stopper([this, &reported] {
+    std::thread stopper([this, &reported, half] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (reported.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        while (reported.load() < half && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         client_.Disconnect();
     });
     StringStream out;
     EXPECT_THROW(client_.Get(Url("/videos/abc.flv"), out), HttpError);
     stopper.join();
-    const std::int64_t half = static_cast<std::int64_t>(video_.size / 2);
     EXPECT_EQ(reported.load(), half);
     ASSERT_EQ(out.bytes.size(), video_.size / 2);
     EXPECT_TRUE(out.bytes == VideoService::SyntheticBytes(video_.size).substr(0, video_.size / 2))

@@ -36,6 +36,61 @@ class CountingSink : public TGetPageSink {
     }
     void Posted(unsigned) override {}
 
+    int updates = 0;
+    int last = -1;
+};
+
+long long NowNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long PeakRssKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::strtol(line + 6, nullptr, 10);
+    }
+    std::fclose(status);
+    return kib;
+}
+
+}  // namespace
+
+// The worker places the file with std::filesystem::rename, which ends in the C library's
+// rename. Defining it here interposes on that call for the whole process, so the figure is
+// the worker's own rename and not a re-enactment of it.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const long long start = NowNs();
+    const int result = real(from, to);
+    placingNs = NowNs() - start;
+    return result;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_client URL FILE\n");
+        return 2;
+    }
+    // The worker honours the desktop's proxy variables; the benchmark server is on the
+    // loopback and must be reached directly whatever the caller's environment says.
+    for (const ProxyVariable& variable : ProxyVariables) {
+        ::unsetenv(variable.LowerCase);
+        ::unsetenv(variable.UpperCase);
+    }
+    StopPressed = false;
+
     const auto sink = std::make_shared<CountingSink>();
     long long downloadNs = 0;
     {

@@ -177,7 +177,7 @@ void Bench::MeasureStart(Server& server) {
     std::printf(
         "Start-up (an empty body, medians of %d pairs): wall ours %.1f ms, curl %.1f ms; "
         "CPU ours %.1f ms, curl %.1f ms;\n  of our wall time, %.2f ms inside Download: the rest "
-        "is process start and exit (Qt Core and its libraries load too)\n\n",
+        "is process start and exit (libcurl and its libraries load too)\n\n",
         Pairs, 1e3 * s.oursWall, 1e3 * s.curlWall, 1e3 * s.oursCpu, 1e3 * s.curlCpu,
         1e3 * s.downloadS);
 }

@@ -355,7 +355,13 @@ bool TForm1::PreTranslateMessage(MSG& message) {
 // --- What an attempt asks of its window --------------------------------------------------------
 
 void TForm1::ShowProgressPanel(bool shown) {
+    const HWND focus = GetFocus();
     ShowWindow(pnl1, shown ? SW_SHOW : SW_HIDE);
+    // A hidden control keeps the keyboard unless it is given away: Stop, clicked and then
+    // hidden, would still take the next key, and the window would show no focus anywhere. It
+    // goes to the picture, where the link came in.
+    if (!shown && focus && (focus == pnl1 || IsChild(pnl1, focus)))
+        SetFocus(img1);
 }
 
 void TForm1::SetGauge(int percent) {

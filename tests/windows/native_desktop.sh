@@ -348,6 +348,10 @@ if wait_for 20 panel_shows_progress; then
   read -r x y <<<"$(centre_of Button Stop)"
   click_at "$x" "$y"
   wait_for 5 panel_hidden || problem "Stop left the progress panel showing"
+  # The keyboard does not stay with the hidden Stop button.
+  wt focus
+  [ "$(cut -f1 "$scratch/wt.txt")" = MossgrabPicture ] ||
+    problem "after Stop the keyboard is with $(cut -f1,2 "$scratch/wt.txt"), not the picture"
   no_box_for 3
   [ -z "$(ls -A "$VIDEOS" | grep morningFog2)" ] ||
     problem "Stop left a file behind: $(ls "$VIDEOS" | tr '\n' ' ')"

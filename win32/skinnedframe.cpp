@@ -8,6 +8,9 @@
 
 namespace {
 
+// A button pressed through the system's accessibility; its number in the first parameter.
+constexpr UINT WM_PRESS_FRAME_BUTTON = WM_APP + 1;
+
 RECT Sized(int left, int top, int width, int height) {
     return {left, top, left + width, top + height};
 }
@@ -21,6 +24,24 @@ TSkinnedFrame::TSkinnedFrame(HWND window, HINSTANCE instance)
                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                     DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, skin_.FontFamily.c_str());
     smallIcon_ = static_cast<HICON>(LoadImageA(instance, MOSSGRAB_ICON, IMAGE_ICON, 16, 16, 0));
+
+    accessibleButtons_.Count = ButtonCount;
+    accessibleButtons_.Name = [this](int button) {
+        return std::string(ButtonName(static_cast<Button>(button)));
+    };
+    accessibleButtons_.ScreenRect = [this](int button) {
+        RECT place = ButtonRect(static_cast<Button>(button));
+        RECT frame{};
+        GetWindowRect(window_, &frame);
+        OffsetRect(&place, frame.left, frame.top);
+        return place;
+    };
+    accessibleButtons_.Enabled = [this](int button) {
+        return ButtonEnabled(static_cast<Button>(button));
+    };
+    accessibleButtons_.Press = [this](int button) {
+        PostMessageA(window_, WM_PRESS_FRAME_BUTTON, static_cast<WPARAM>(button), 0);
+    };
 }
 
 TSkinnedFrame::~TSkinnedFrame() {
@@ -169,6 +190,14 @@ LRESULT TSkinnedFrame::HitTest(POINT screenPoint) const {
 
 bool TSkinnedFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
+        case WM_GETOBJECT:
+            result = AnswerAccessibleObject(window_, wParam, lParam, 0, &accessibleButtons_);
+            return result != 0;
+        case WM_PRESS_FRAME_BUTTON:
+            if (wParam < ButtonCount)
+                Press(static_cast<Button>(wParam));
+            result = 0;
+            return true;
         case WM_NCCALCSIZE:
             // The whole window is client area: the frame is painted there and told apart by
             // hit-testing, so the system (and a window manager under Wine) adds no frame of

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "accessibility.h"
 #include "skin.h"
 
 // The skinned frame around the main window, drawn by GDI from the skin's pictures around the
@@ -52,14 +53,13 @@ class TSkinnedFrame {
     RECT ButtonRect(Button button) const;
     // What a screen reader and a tip call a button now: its action.
     const char* ButtonName(Button button) const;
-    bool ButtonEnabled(Button button) const;
-    // What a click on the button does.
-    void Press(Button button);
     const TSkin& Skin() const { return skin_; }
 
   private:
     LRESULT HitTest(POINT screenPoint) const;
     Button ButtonAt(POINT windowPoint) const;
+    bool ButtonEnabled(Button button) const;
+    void Press(Button button);
     void Paint(HDC dc);
     void PaintButton(HDC dc, Button button) const;
     void Redraw();
@@ -78,4 +78,6 @@ class TSkinnedFrame {
     Button pressed_ = NoButton;   // a button held down with the mouse captured
     bool pressedInside_ = false;  // the pointer is still over the held button
     bool trackingLeave_ = false;
+    // The buttons as the system's accessibility sees them: named, placed and pressable.
+    PaintedButtons accessibleButtons_;
 };

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr const char* MainWindowClass = "TForm1";
-// A frame button pressed through the system's accessibility; its number in the first parameter.
-constexpr UINT WM_PRESS_FRAME_BUTTON = WM_APP + 1;
 
 std::wstring Wide(const std::string& text) {
     const int length =
@@ -105,24 +103,6 @@ bool TForm1::Create() {
     SetWindowPos(handle_, nullptr, left, top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 
-    frameButtons_.Count = TSkinnedFrame::ButtonCount;
-    frameButtons_.Name = [this](int button) {
-        return std::string(bsbsnsknfrm1->ButtonName(static_cast<TSkinnedFrame::Button>(button)));
-    };
-    frameButtons_.ScreenRect = [this](int button) {
-        RECT place = bsbsnsknfrm1->ButtonRect(static_cast<TSkinnedFrame::Button>(button));
-        RECT window{};
-        GetWindowRect(handle_, &window);
-        OffsetRect(&place, window.left, window.top);
-        return place;
-    };
-    frameButtons_.Enabled = [this](int button) {
-        return bsbsnsknfrm1->ButtonEnabled(static_cast<TSkinnedFrame::Button>(button));
-    };
-    frameButtons_.Press = [this](int button) {
-        PostMessageA(handle_, WM_PRESS_FRAME_BUTTON, static_cast<WPARAM>(button), 0);
-    };
-
     CreateControls();
     LayOut();
     FormCreate();
@@ -195,15 +175,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_COMMAND:
             HandleCommand(LOWORD(wParam), HIWORD(wParam));
-            return 0;
-        case WM_GETOBJECT:
-            if (const LRESULT answer =
-                    AnswerAccessibleObject(handle_, wParam, lParam, 0, &frameButtons_))
-                return answer;
-            break;
-        case WM_PRESS_FRAME_BUTTON:
-            if (wParam < TSkinnedFrame::ButtonCount)
-                bsbsnsknfrm1->Press(static_cast<TSkinnedFrame::Button>(wParam));
             return 0;
         case WM_CTLCOLORSTATIC:
             return ControlColour(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));

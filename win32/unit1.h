@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "accessibility.h"
 #include "browserhost.h"
 #include "downloadattempt.h"
 #include "draganddropole.h"
@@ -116,6 +115,4 @@ class TForm1 : private AttemptView {
     HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
     HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
     bool oleReady_ = false;
-    // The frame's painted buttons, as the system's accessibility sees them.
-    PaintedButtons frameButtons_;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole suite: a plain build, an ASan+UBSan build, and the threaded suites under TSan.
+# The whole suite: a plain build, an ASan+UBSan build, the threaded suites under TSan, the
+# Windows check, the fuzz targets and the documents check.
 # Prints one closing line "N passed, M failed" and exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -71,6 +72,23 @@ rm -f "$fuzzlog"
 passed=$((passed + fuzz_ok))
 failed=$((failed + fuzz_bad))
 if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then failed=$((failed + 1)); status=1; fi
+
+# The README and docs/ against the tree: the links, ./dev commands and paths they name.
+documents_check() {
+  local log summary
+  log=$(python3 "$ROOT/tools/check_docs.py")
+  [ $? -eq 0 ] || status=1
+  echo "$log"
+  summary=$(tail -n 1 <<<"$log")
+  if [[ "$summary" =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+    passed=$((passed + BASH_REMATCH[1]))
+    failed=$((failed + BASH_REMATCH[2]))
+  else
+    failed=$((failed + 1)); status=1
+  fi
+}
+echo "== Documents"
+documents_check
 
 echo "$passed passed, $failed failed"
 exit $status

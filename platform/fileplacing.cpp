@@ -14,6 +14,13 @@ bool RemoveFile(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
 
+bool MakeFolder(const std::string& path) {
+    if (CreateDirectoryA(path.c_str(), nullptr))
+        return true;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 #else
 
 #include <filesystem>
@@ -28,6 +35,13 @@ bool PlaceFile(const std::string& source, const std::string& target) {
 bool RemoveFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::remove(path, error);
+}
+
+bool MakeFolder(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return true;
+    return std::filesystem::create_directory(path, error);
 }
 
 #endif

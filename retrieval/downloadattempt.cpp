@@ -53,13 +53,26 @@ class OpenBox {
     int& count_;
 };
 
+// What to tell the user when no video can be saved beside the program; nothing when one can
+// (a folder the system cannot say at all keeps the way it always had).
+const char* FolderProblemText(ExecutableFolder::Trouble problem) {
+    switch (problem) {
+        case ExecutableFolder::NotInCodePage:
+            return TextFolderNotInCodePage;
+        case ExecutableFolder::TooLong:
+            return TextFolderTooLong;
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
 TDownloadAttempt::TDownloadAttempt(AttemptView& view)
     : idhtp1(std::make_unique<HttpClient>()),
       view_(view),
-      reports_(std::make_shared<WindowReports>(view)),
-      exeDir_(ExecutableDirectory()) {
+      reports_(std::make_shared<WindowReports>(view)) {
+    SetExecutableFolder(LocateExecutableFolder());
     ConfigurePageClient(*idhtp1);
     view_.ShowProgressPanel(false);
     DroppedUrl.clear();
@@ -115,6 +128,13 @@ void TDownloadAttempt::WMStartDownload() {
 
 void TDownloadAttempt::StartDownload() {
     view_.ProcessMessages();
+    // Where no video can be saved, say why before anything is fetched: the worker would only
+    // fail to make its file, and the user would be told to check the connection.
+    if (const char* problem = FolderProblemText(folderProblem_)) {
+        Say(problem);
+        BackToIdle();
+        return;
+    }
     EnsureVideosFolder(exeDir_);
     if (!MentionsHttp(DroppedUrl))
         Say(TextNoUrl);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "getpage.h"
+#include "videopaths.h"
 
 class HttpClient;
 
@@ -22,6 +23,14 @@ constexpr const char* TextDownloadError =
     "Download error, please check your internet connection and retry";
 constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
 constexpr const char* CaptionFinished = "Congratulation";
+// Why nothing can be saved beside the program (Windows only: see ExecutableFolder).
+constexpr const char* TextFolderNotInCodePage =
+    "The name of the program's folder has letters outside this system's language for "
+    "non-Unicode programs, so no video can be saved there. Please move the program to a folder "
+    "with a plainer name and retry";
+constexpr const char* TextFolderTooLong =
+    "The path of the program's folder is too long for videos to be saved there. Please move "
+    "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
 
@@ -95,8 +104,15 @@ class TDownloadAttempt {
     bool MessageBoxOpen() const { return openBoxes_ > 0; }
 
     // The folder the videos folder is made in, with its trailing separator. The executable's
-    // folder by default; tests point it into their temporary folder.
-    void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
+    // folder by default; tests point it into their temporary folder, or give a folder that
+    // cannot be used.
+    void SetExecutableDirectory(std::string directory) {
+        SetExecutableFolder({std::move(directory), ExecutableFolder::None});
+    }
+    void SetExecutableFolder(ExecutableFolder folder) {
+        exeDir_ = std::move(folder.Directory);
+        folderProblem_ = folder.Problem;
+    }
     const std::string& ExecutableDirectoryUsed() const { return exeDir_; }
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
@@ -117,6 +133,7 @@ class TDownloadAttempt {
     AttemptView& view_;
     std::shared_ptr<WindowReports> reports_;  // shared with every worker started here
     std::string exeDir_;
+    ExecutableFolder::Trouble folderProblem_ = ExecutableFolder::None;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     int openBoxes_ = 0;
     bool transferring_ = false;  // a worker was started and its outcome is not yet handled

@@ -197,6 +197,42 @@ TEST_F(AttemptTest, UnwritableCurrentFolderReportsAndReturnsToIdle) {
     ExpectIdle();
 }
 
+struct UnusableFolderCase {
+    const char* name;
+    friend void PrintTo(const UnusableFolderCase& c, std::ostream* os) { *os << c.name; }
+    ExecutableFolder::Trouble problem;
+    std::string message;
+};
+
+class UnusableFolder : public AttemptTest,
+                       public ::testing::WithParamInterface<UnusableFolderCase> {};
+
+// Where the program's folder cannot be named for the system's 8-bit calls, the user is told
+// that, not to check the connection, and nothing is fetched.
+TEST_P(UnusableFolder, SaysWhyBeforeFetchingAnything) {
+    attempt_.SetExecutableFolder({"", GetParam().problem});
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.messages, std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(service_.Requests().empty());
+    EXPECT_FALSE(FileExists(dir_ + "youtube.0"));
+    EXPECT_FALSE(FileExists(dir_ + "My Videos"));
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFolder,
+    ::testing::Values(
+        UnusableFolderCase{
+            "LettersOutsideTheCodePage", ExecutableFolder::NotInCodePage,
+            "The name of the program's folder has letters outside this system's language for "
+            "non-Unicode programs, so no video can be saved there. Please move the program to a "
+            "folder with a plainer name and retry"},
+        UnusableFolderCase{"PathTooLong", ExecutableFolder::TooLong,
+                           "The path of the program's folder is too long for videos to be saved "
+                           "there. Please move the program to a folder with a shorter path and "
+                           "retry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);

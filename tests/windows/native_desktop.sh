@@ -453,3 +453,30 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "close: Alt+F4 closes the window and ends the program"
+
+# ==== The program in a folder named outside ASCII ==================================================
+# The program copied into a folder whose name has letters of the code page beyond ASCII. Wine
+# reads file names in the Unix locale's charset, so it runs in a UTF-8 locale, where its code
+# page is 1252; the window's texts come back from the helper in that code page.
+foreign_folder=$scratch/Škoda
+mkdir -p "$foreign_folder"
+cp "$PROGRAM" "$foreign_folder/"
+(cd "$foreign_folder" && LANG=C.UTF-8 exec "$WINE" "$foreign_folder/mossgrab.exe" >>"$scratch/app.log" 2>&1) &
+app_pid=$!
+if wait_for 60 window_shown; then
+  sleep 1
+  in_code_page() { iconv -f UTF-8 -t CP1252; }
+  wt clipboard "http://127.0.0.1:$port/watch?v=mossRain001"
+  read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  click_at "$x" "$y"
+  xdotool key ctrl+v
+  saved_as="$(winpath "$foreign_folder")\\My Videos\\mossRain001.flv"
+  if answer_box Congratulation No "$(echo "Download finished. The video is saved as $saved_as. Do you want to open the folder to view the video?" | in_code_page)"; then
+    cmp -s "$foreign_folder/My Videos/mossRain001.flv" "$SAMPLES/mossRain001.flv" ||
+      problem "Škoda/My Videos/mossRain001.flv is not the sample: $(ls -lR "$foreign_folder" 2>&1 | tr '\n' ' ')"
+    [ ! -e "$foreign_folder/My Videos/mossRain001.flv.down" ] || problem "the .down file was left behind"
+  fi
+else
+  problem "the program in Škoda showed no window"
+fi
+finish_case "folder outside ASCII: the program in 'Škoda' saves a pasted link's video in Škoda\\My Videos"

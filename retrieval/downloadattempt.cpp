@@ -68,6 +68,25 @@ const char* FolderProblemText(ExecutableFolder::Trouble problem) {
 
 }  // namespace
 
+// One of the attempt's calls on the stack. The outermost, as it returns, carries out a close
+// that was put off meanwhile; that is the last thing the call does, so the window may destroy
+// the attempt right there.
+class TDownloadAttempt::Frame {
+  public:
+    explicit Frame(TDownloadAttempt& attempt) : attempt_(attempt) { ++attempt_.frames_; }
+    ~Frame() {
+        if (--attempt_.frames_ > 0 || !attempt_.closeDeferred_)
+            return;
+        attempt_.closeDeferred_ = false;
+        attempt_.view_.CloseWindow();
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+  private:
+    TDownloadAttempt& attempt_;
+};
+
 TDownloadAttempt::TDownloadAttempt(AttemptView& view)
     : idhtp1(std::make_unique<HttpClient>()),
       view_(view),
@@ -86,6 +105,7 @@ TDownloadAttempt::~TDownloadAttempt() {
 }
 
 void TDownloadAttempt::Perform(unsigned message, int value) {
+    const Frame frame(*this);
     switch (message) {
         case WM_START_DOWNLOAD:
             WMStartDownload();
@@ -109,6 +129,13 @@ bool TDownloadAttempt::AcceptsDrop() const {
     return !Downloading && !MessageBoxOpen();
 }
 
+bool TDownloadAttempt::DeferClose() {
+    if (frames_ == 0)
+        return false;
+    closeDeferred_ = true;
+    return true;
+}
+
 void TDownloadAttempt::Say(const std::string& text) {
     OpenBox open(openBoxes_);
     view_.ShowMessage(text);
@@ -120,6 +147,7 @@ bool TDownloadAttempt::Ask(const std::string& text, const std::string& caption) 
 }
 
 void TDownloadAttempt::WMStartDownload() {
+    const Frame frame(*this);
     // The drop target and the paste already refuse; this keeps any other sender out too.
     if (!AcceptsDrop())
         return;
@@ -127,6 +155,7 @@ void TDownloadAttempt::WMStartDownload() {
 }
 
 void TDownloadAttempt::StartDownload() {
+    const Frame frame(*this);
     view_.ProcessMessages();
     // Where no video can be saved, say why before anything is fetched: the worker would only
     // fail to make its file, and the user would be told to check the connection.
@@ -165,6 +194,7 @@ void TDownloadAttempt::StartDownload() {
 }
 
 void TDownloadAttempt::WMDownloadDone() {
+    const Frame frame(*this);
     // Only the running attempt's worker has anything to say.
     if (!transferring_)
         return;
@@ -175,6 +205,7 @@ void TDownloadAttempt::WMDownloadDone() {
 }
 
 void TDownloadAttempt::WMDownloadFailed() {
+    const Frame frame(*this);
     if (!transferring_)
         return;
     transferring_ = false;
@@ -227,10 +258,12 @@ void TDownloadAttempt::edt1KeyDown(int key) {
 }
 
 void TDownloadAttempt::Label1Click() {
+    const Frame frame(*this);
     view_.ShellOpen(std::string("http://") + PublisherDomain + "/");
 }
 
 void TDownloadAttempt::PasteLink(const std::string& clipboardText) {
+    const Frame frame(*this);
     // What a drop of the same text does, and refused when a drop would be.
     if (!AcceptsDrop())
         return;

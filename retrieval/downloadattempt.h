@@ -64,6 +64,9 @@ class AttemptView {
     // the window passes it to TDownloadAttempt::Perform. Not called any more once the attempt
     // object is destroyed.
     virtual void PostToWindow(unsigned message, int value) = 0;
+    // A close the window put off (TDownloadAttempt::DeferClose) is due: the attempt's last
+    // frame is returning and does nothing after this call, so the window may go at once.
+    virtual void CloseWindow() = 0;
 };
 
 // The window's side of download attempts, written once for every window: StartDownload and
@@ -103,6 +106,13 @@ class TDownloadAttempt {
     bool AcceptsDrop() const;
     bool MessageBoxOpen() const { return openBoxes_ > 0; }
 
+    // A window must outlive every frame of the attempt on the stack: a box of it, its page
+    // fetch, the ProcessMessages of a drop or a paste. Asked to close meanwhile, the window
+    // calls DeferClose: true means the close is remembered and the attempt calls
+    // AttemptView::CloseWindow once its last frame returns; false means nothing of the attempt
+    // is on the stack, so the window may close now.
+    bool DeferClose();
+
     // The folder the videos folder is made in, with its trailing separator. The executable's
     // folder by default; tests point it into their temporary folder, or give a folder that
     // cannot be used.
@@ -127,6 +137,7 @@ class TDownloadAttempt {
 
   private:
     class WindowReports;
+    class Frame;
     void Say(const std::string& text);
     bool Ask(const std::string& text, const std::string& caption);
 
@@ -136,6 +147,8 @@ class TDownloadAttempt {
     ExecutableFolder::Trouble folderProblem_ = ExecutableFolder::None;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     int openBoxes_ = 0;
+    int frames_ = 0;  // the attempt's calls on the stack that may wait for the user
+    bool closeDeferred_ = false;
     bool transferring_ = false;  // a worker was started and its outcome is not yet handled
 };
 

@@ -469,6 +469,71 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+enum class CloseMoment { NoUrlBox, FinishedQuestion, ProcessMessages };
+
+struct CloseCase {
+    const char* name;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+    CloseMoment moment;
+    bool link;  // a watch page's link, else a dropped title
+    std::vector<std::string> messages;
+    std::size_t questions;
+};
+
+class CloseDuringAnAttempt : public AttemptTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// Closing the window while the attempt is on the stack (one of its boxes open, the messages
+// handled inside a drop) must wait until the attempt has returned: the window's end destroys
+// the attempt, and the attempt goes on after the box. Under AddressSanitizer a close carried
+// out at once is a use after free.
+TEST_P(CloseDuringAnAttempt, WaitsUntilTheAttemptHasReturned) {
+    const CloseCase& c = GetParam();
+    auto window = std::make_unique<TDownloadAttempt>(view_);
+    window->SetExecutableDirectory(dir_);
+    view_.Attach(window.get());
+    view_.closeWindow = [&] {
+        view_.Attach(nullptr);
+        window.reset();
+    };
+    bool outlivedTheRequest = false;
+    const auto askToClose = [&] {
+        view_.AskToClose();
+        outlivedTheRequest = window != nullptr;
+    };
+    if (c.moment == CloseMoment::ProcessMessages)
+        view_.whileProcessingMessages = askToClose;
+    else
+        view_.whileBoxOpen = askToClose;
+
+    DroppedUrl = c.link ? WatchUrl(video_.id) : "Funny cat video";
+    window->Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(WaitUntil([&] { return !window; }));
+    EXPECT_TRUE(outlivedTheRequest);
+    EXPECT_EQ(view_.closedCount, 1);
+    EXPECT_EQ(log_.messages, c.messages);
+    EXPECT_EQ(log_.questions.size(), c.questions);
+    // A worker started before the close goes on to the end of its transfer.
+    ASSERT_TRUE(WaitUntil([] { return TGetPage::RunningCount() == 0; }));
+    EXPECT_EQ(FileExists(VideoPath(video_.id)), c.link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseDuringAnAttempt,
+    ::testing::Values(
+        CloseCase{
+            "InTheWarningBeforeTheFetch", CloseMoment::NoUrlBox, false, {NoUrl, DownloadError}, 0},
+        CloseCase{"InTheFinishedQuestion", CloseMoment::FinishedQuestion, true, {}, 1},
+        CloseCase{"InsideTheDropsMessageHandling", CloseMoment::ProcessMessages, true, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Asked while nothing of the attempt is on the stack, the window closes at once.
+TEST_F(AttemptTest, CloseWhileIdleIsCarriedOutAtOnce) {
+    view_.AskToClose();
+    EXPECT_EQ(view_.closedCount, 1);
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(view_.closedCount, 1) << "a close carried out was remembered as well";
+}
+
 struct StrayOutcomeCase {
     const char* name;
     friend void PrintTo(const StrayOutcomeCase& c, std::ostream* os) { *os << c.name; }

@@ -454,7 +454,7 @@ program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "close: Alt+F4 closes the window and ends the program"
 
-# ==== The program in a folder named outside ASCII ==================================================
+# ==== The program in a folder named outside ASCII, and a close that waits for the attempt =======
 # The program copied into a folder whose name has letters of the code page beyond ASCII. Wine
 # reads file names in the Unix locale's charset, so it runs in a UTF-8 locale, where its code
 # page is 1252; the window's texts come back from the helper in that code page.
@@ -480,3 +480,38 @@ else
   problem "the program in Škoda showed no window"
 fi
 finish_case "folder outside ASCII: the program in 'Škoda' saves a pasted link's video in Škoda\\My Videos"
+
+# Another program asks the window to close while a box of the attempt is open: the window waits
+# until the box is answered and the attempt has returned, then the program ends, with status 0,
+# leaving no box and no crash dialog.
+if kill -0 "$app_pid" 2>/dev/null; then
+  wt clipboard "http://127.0.0.1:$port/"
+  read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  click_at "$x" "$y"
+  xdotool key ctrl+v
+  if wait_for 20 dialog_shown Mossgrab; then
+    wt close TForm1
+    sleep 2
+    program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+    if program_gone || ! dialog_shown Mossgrab; then
+      problem "the close did not wait for the box (program running: $(program_gone && echo no || echo yes))"
+    else
+      wt press Mossgrab OK
+    fi
+    if wait_for 15 program_gone; then
+      status=0
+      wait "$app_pid" || status=$?
+      [ "$status" -eq 0 ] || problem "the program ended with status $status"
+    else
+      problem "the program still runs 15 s after the box was answered"
+    fi
+    list
+    left_over=$(awk -F'\t' '$1 == 0 && $3 == "#32770" && $9 == 1 {print $4}' "$scratch/list.txt")
+    [ -z "$left_over" ] || problem "dialogs left: $left_over"
+  else
+    problem "the bad page's box did not appear"
+  fi
+else
+  problem "the program had ended before the case"
+fi
+finish_case "close inside a box: WM_CLOSE from another program while a box of the attempt is open waits for the box, then the program ends with status 0 and no box"

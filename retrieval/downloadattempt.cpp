@@ -14,6 +14,12 @@ std::string FinishedQuestion(const std::string& savePath) {
            ". Do you want to open the folder to view the video?";
 }
 
+std::string NotPlacedMessage(const std::string& savePath) {
+    return "The video was downloaded, but " + savePath +
+           " could not be replaced: another program may be using it. The download is kept as " +
+           savePath + ".down";
+}
+
 // The workers' reports, on their way to the window. The attempt closes it as it goes, and from
 // then on nothing more reaches the window, however long a worker still runs.
 class TDownloadAttempt::WindowReports final : public TGetPageSink {
@@ -116,6 +122,9 @@ void TDownloadAttempt::Perform(unsigned message, int value) {
         case WM_DOWNLOAD_FAILED:
             WMDownloadFailed();
             break;
+        case WM_DOWNLOAD_NOT_PLACED:
+            WMDownloadNotPlaced();
+            break;
         case WM_DOWNLOAD_PROGRESS:
             if (transferring_)
                 view_.SetGauge(value);
@@ -205,12 +214,21 @@ void TDownloadAttempt::WMDownloadDone() {
 }
 
 void TDownloadAttempt::WMDownloadFailed() {
+    TransferFailed(TextDownloadError);
+}
+
+void TDownloadAttempt::WMDownloadNotPlaced() {
+    TransferFailed(NotPlacedMessage(SavePath));
+}
+
+void TDownloadAttempt::TransferFailed(const std::string& text) {
     const Frame frame(*this);
     if (!transferring_)
         return;
     transferring_ = false;
+    // A stopped transfer fails silently.
     if (!StopPressed)
-        Say(TextDownloadError);
+        Say(text);
     BackToIdle();
 }
 

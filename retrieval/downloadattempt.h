@@ -33,6 +33,8 @@ constexpr const char* TextFolderTooLong =
     "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
+// The video arrived, but the older file of its name could not be replaced.
+std::string NotPlacedMessage(const std::string& savePath);
 
 // The key code of Enter, as the keyword box reports its keys to the attempt.
 constexpr int KeyEnter = 13;
@@ -81,7 +83,8 @@ class TDownloadAttempt {
     TDownloadAttempt& operator=(const TDownloadAttempt&) = delete;
 
     // A window message: WM_START_DOWNLOAD (sent: handled before Perform returns),
-    // WM_DOWNLOAD_DONE and WM_DOWNLOAD_FAILED (the worker's outcome), WM_DOWNLOAD_PROGRESS
+    // WM_DOWNLOAD_DONE, WM_DOWNLOAD_FAILED and WM_DOWNLOAD_NOT_PLACED (the worker's outcome),
+    // WM_DOWNLOAD_PROGRESS
     // (value is the gauge's percentage). Anything else is ignored.
     void Perform(unsigned message, int value = 0);
 
@@ -89,6 +92,7 @@ class TDownloadAttempt {
     void StartDownload();
     void WMDownloadDone();
     void WMDownloadFailed();
+    void WMDownloadNotPlaced();
     void Button1Click();  // Stop
     void BackToIdle();
 
@@ -139,6 +143,8 @@ class TDownloadAttempt {
     class WindowReports;
     class Frame;
     void Say(const std::string& text);
+    // The worker's failure: told, unless the user stopped it, and back to idle.
+    void TransferFailed(const std::string& text);
     bool Ask(const std::string& text, const std::string& caption);
 
     AttemptView& view_;

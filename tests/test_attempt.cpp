@@ -356,6 +356,30 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
     ExpectIdle();
 }
 
+#ifdef _WIN32
+// Another program (a player, a virus scanner) holds the older video open for the whole
+// attempt: the new one cannot replace it. The download is kept, and the user is told which
+// file is in the way, not to check the connection.
+TEST_F(AttemptTest, OlderVideoHeldByAnotherProgramKeepsTheDownloadAndNamesTheFile) {
+    std::filesystem::create_directory(dir_ + "My Videos");
+    WriteFile(VideoPath(video_.id), "old video");
+    const HANDLE held = CreateFileA(VideoPath(video_.id).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Attempt(WatchUrl(video_.id));
+    CloseHandle(held);
+    EXPECT_EQ(log_.messages,
+              std::vector<std::string>{"The video was downloaded, but " + VideoPath(video_.id) +
+                                       " could not be replaced: another program may be using "
+                                       "it. The download is kept as " +
+                                       VideoPath(video_.id) + ".down"});
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
+    EXPECT_EQ(ReadFile(VideoPath(video_.id) + ".down"), VideoService::SyntheticBytes(video_.size));
+    ExpectIdle();
+}
+#endif
+
 struct PasteCase {
     const char* name;
     friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
@@ -563,6 +587,7 @@ TEST_P(StrayOutcome, IsIgnoredWhenNoAttemptRuns) {
 INSTANTIATE_TEST_SUITE_P(Cases, StrayOutcome,
                          ::testing::Values(StrayOutcomeCase{"Done", WM_DOWNLOAD_DONE},
                                            StrayOutcomeCase{"Failed", WM_DOWNLOAD_FAILED},
+                                           StrayOutcomeCase{"NotPlaced", WM_DOWNLOAD_NOT_PLACED},
                                            StrayOutcomeCase{"Progress", WM_DOWNLOAD_PROGRESS}),
                          [](const auto& info) { return std::string(info.param.name); });
 

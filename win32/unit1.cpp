@@ -169,6 +169,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_START_DOWNLOAD:
         case WM_DOWNLOAD_DONE:
         case WM_DOWNLOAD_FAILED:
+        case WM_DOWNLOAD_NOT_PLACED:
         case WM_DOWNLOAD_PROGRESS:
             if (Attempt)
                 Attempt->Perform(message, static_cast<int>(wParam));

@@ -3,7 +3,10 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "attemptsteps.h"
@@ -115,18 +118,49 @@ TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
         stream.Close();
     }
     EXPECT_EQ(ReadWhole(down).size(), bytes.size());
-    EXPECT_TRUE(PlaceFile(down, video));
+    EXPECT_EQ(PlaceFile(down, video), Placing::Placed);
     EXPECT_TRUE(!RemoveFile(down));  // nothing is left to delete
     EXPECT_TRUE(ReadWhole(video) == bytes);
     EXPECT_TRUE(!Exists(down));
 }
 
-enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
+enum class Target { Absent, OlderVideo, Folder, InMissingFolder, HeldAWhile, HeldThroughout };
 
 struct PlaceRow {
     const char* name;
+    friend void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
     Target target;
-    bool placed;
+    Placing placed;
+};
+
+// Another program (a player, a virus scanner) with the file open for reading, not letting
+// others delete it, for as long as the object lives or until the time given.
+class HeldFile {
+  public:
+    explicit HeldFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        REQUIRE(handle_ != INVALID_HANDLE_VALUE);
+    }
+    ~HeldFile() {
+        if (letGo_.joinable())
+            letGo_.join();
+        else
+            CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    void LetGoAfter(std::chrono::milliseconds wait) {
+        letGo_ = std::thread([this, wait] {
+            std::this_thread::sleep_for(wait);
+            CloseHandle(handle_);
+        });
+    }
+
+  private:
+    HANDLE handle_;
+    std::thread letGo_;
 };
 
 class PlacingTheVideo : public ::testing::TestWithParam<PlaceRow> {};
@@ -137,6 +171,7 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     const std::string down = videos + "\\clip.flv.down";
     std::string video = videos + "\\clip.flv";
     WriteWhole(down, "the new video");
+    std::unique_ptr<HeldFile> held;
     switch (row.target) {
         case Target::Absent:
             break;
@@ -149,10 +184,18 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
         case Target::InMissingFolder:
             video = videos + "\\missing\\clip.flv";
             break;
+        case Target::HeldAWhile:
+        case Target::HeldThroughout:
+            WriteWhole(video, "the old video");
+            held = std::make_unique<HeldFile>(video);
+            if (row.target == Target::HeldAWhile)
+                held->LetGoAfter(std::chrono::milliseconds(500));
+            break;
     }
 
     EXPECT_EQ(PlaceFile(down, video), row.placed);
-    if (row.placed) {
+    held.reset();
+    if (row.placed == Placing::Placed) {
         EXPECT_EQ(ReadWhole(video), "the new video"s);
         EXPECT_TRUE(!Exists(down));
         return;
@@ -162,13 +205,19 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     if (row.target == Target::Folder) {
         EXPECT_TRUE((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }
+    if (row.target == Target::HeldThroughout) {
+        EXPECT_EQ(ReadWhole(video), "the old video"s);
+    }
 }
 
 const PlaceRow placeRows[] = {
-    {"NewVideo", Target::Absent, true},
-    {"ReplacesAnOlderVideo", Target::OlderVideo, true},
-    {"FolderOfThatNameStays", Target::Folder, false},
-    {"MissingFolder", Target::InMissingFolder, false},
+    {"NewVideo", Target::Absent, Placing::Placed},
+    {"ReplacesAnOlderVideo", Target::OlderVideo, Placing::Placed},
+    {"FolderOfThatNameStays", Target::Folder, Placing::Failed},
+    {"MissingFolder", Target::InMissingFolder, Placing::Failed},
+    // A player lets go of the old video half a second later: the new one goes in then.
+    {"OlderVideoHeldAWhile", Target::HeldAWhile, Placing::Placed},
+    {"OlderVideoHeldThroughout", Target::HeldThroughout, Placing::Held},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, PlacingTheVideo, ::testing::ValuesIn(placeRows), RowName<PlaceRow>);
 

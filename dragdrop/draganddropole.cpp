@@ -78,6 +78,21 @@ void TDragAndDropOLE::SendStartDownload() {
 
 #endif
 
+namespace {
+
+// The effect answered out of those the dragging program allows: a copy where it may, else a
+// link (the text stays the source's either way), else none. Never a move: that tells the
+// source to delete its text.
+DWORD EffectAllowedBy(DWORD allowed) {
+    if (allowed & DROPEFFECT_COPY)
+        return DROPEFFECT_COPY;
+    if (allowed & DROPEFFECT_LINK)
+        return DROPEFFECT_LINK;
+    return DROPEFFECT_NONE;
+}
+
+}  // namespace
+
 TDragAndDropOLE::~TDragAndDropOLE() {
     // What failed to register is not ours to withdraw: it may be another target's.
     if (Registered())
@@ -122,12 +137,12 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragEnter(IDataObject* data, DWORD, P
     TextFormat.tymed = TYMED_HGLOBAL;
     const HRESULT answer = QueryText(data, TextFormat);
     EnterResult = answer;
-    *effect = Failed(answer) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    *effect = Failed(answer) ? DROPEFFECT_NONE : EffectAllowedBy(*effect);
     return answer;
 }
 
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragOver(DWORD, POINTL, DWORD* effect) {
-    *effect = Refused() || Failed(EnterResult) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    *effect = Refused() || Failed(EnterResult) ? DROPEFFECT_NONE : EffectAllowedBy(*effect);
     return S_OK;
 }
 
@@ -136,10 +151,11 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragLeave() {
 }
 
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+    const DWORD answer = EffectAllowedBy(*effect);
     *effect = DROPEFFECT_NONE;
     if (Failed(EnterResult) || !data)
         return E_FAIL;
-    if (Refused())
+    if (Refused() || answer == DROPEFFECT_NONE)
         return S_OK;  // taken and let go: nothing is copied
     STGMEDIUM medium{};
     const HRESULT result = data->GetData(&TextFormat, &medium);
@@ -169,7 +185,7 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::Drop(IDataObject* data, DWORD, POINTL
     } else {
         DroppedUrl.clear();
     }
-    *effect = DROPEFFECT_COPY;
+    *effect = answer;
     SendStartDownload();
     return result;
 }

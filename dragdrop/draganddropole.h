@@ -24,7 +24,8 @@ class OleSession {
 
 // The drop target of the drop picture: accepts anything offered as plain text, keeps the text
 // in DroppedUrl and has the main window start a download at once, before the drop returns. It
-// always offers to copy, never to move: a move tells the dragging program to delete its text.
+// answers a copy where the dragging program allows one, else a link, else nothing; never a
+// move, which tells the dragging program to delete its text.
 class TDragAndDropOLE final : public IDropTarget {
   public:
     // Whether a drop may start an attempt now (TDownloadAttempt::AcceptsDrop). Drops are

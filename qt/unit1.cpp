@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -102,6 +103,14 @@ void TForm1::showEvent(QShowEvent* event) {
     Attempt->FormShow();
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (Attempt && Attempt->DeferClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == btn1 || watched == Button1) && event->type() == QEvent::KeyPress) {
         // Enter on a focused button presses it, as Space does.
@@ -194,6 +203,10 @@ void TForm1::PostToWindow(unsigned message, int value) {
     // still waiting when the window goes is dropped with it.
     if (posted_.Post(message, value))
         QMetaObject::invokeMethod(this, "DeliverPosted", Qt::QueuedConnection);
+}
+
+void TForm1::CloseWindow() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TForm1::DeliverPosted() {

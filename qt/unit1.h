@@ -64,6 +64,8 @@ class TForm1 : public QWidget, private AttemptView {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // Put off while the attempt is on the stack (TDownloadAttempt::DeferClose).
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -80,6 +82,8 @@ class TForm1 : public QWidget, private AttemptView {
     void ShellOpen(const std::string& target) override;
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
+    // The close put off: asked again from the event loop, once the attempt has returned.
+    void CloseWindow() override;
 
     // Hands what PostToWindow queued to the attempt, on the user-interface thread.
     Q_INVOKABLE void DeliverPosted();

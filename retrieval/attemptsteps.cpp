@@ -1,7 +1,6 @@
 #include "attemptsteps.h"
 
-#include <filesystem>
-
+#include "fileplacing.h"
 #include "filestream.h"
 #include "httpclient.h"
 #include "videopaths.h"
@@ -19,10 +18,7 @@ void ConfigurePageClient(HttpClient& client) {
 }
 
 void EnsureVideosFolder(const std::string& executableDirectory) {
-    const std::string folder = VideosFolder(executableDirectory);
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error))
-        std::filesystem::create_directory(folder, error);
+    MakeFolder(VideosFolder(executableDirectory));
 }
 
 bool MentionsHttp(const std::string& droppedText) {

@@ -14,6 +14,12 @@ std::string FinishedQuestion(const std::string& savePath) {
            ". Do you want to open the folder to view the video?";
 }
 
+std::string NotPlacedMessage(const std::string& savePath) {
+    return "The video was downloaded, but " + savePath +
+           " could not be replaced: another program may be using it. The download is kept as " +
+           savePath + ".down";
+}
+
 // The workers' reports, on their way to the window. The attempt closes it as it goes, and from
 // then on nothing more reaches the window, however long a worker still runs.
 class TDownloadAttempt::WindowReports final : public TGetPageSink {
@@ -53,13 +59,45 @@ class OpenBox {
     int& count_;
 };
 
+// What to tell the user when no video can be saved beside the program; nothing when one can
+// (a folder the system cannot say at all keeps the way it always had).
+const char* FolderProblemText(ExecutableFolder::Trouble problem) {
+    switch (problem) {
+        case ExecutableFolder::NotInCodePage:
+            return TextFolderNotInCodePage;
+        case ExecutableFolder::TooLong:
+            return TextFolderTooLong;
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
+
+// One of the attempt's calls on the stack. The outermost, as it returns, carries out a close
+// that was put off meanwhile; that is the last thing the call does, so the window may destroy
+// the attempt right there.
+class TDownloadAttempt::Frame {
+  public:
+    explicit Frame(TDownloadAttempt& attempt) : attempt_(attempt) { ++attempt_.frames_; }
+    ~Frame() {
+        if (--attempt_.frames_ > 0 || !attempt_.closeDeferred_)
+            return;
+        attempt_.closeDeferred_ = false;
+        attempt_.view_.CloseWindow();
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+  private:
+    TDownloadAttempt& attempt_;
+};
 
 TDownloadAttempt::TDownloadAttempt(AttemptView& view)
     : idhtp1(std::make_unique<HttpClient>()),
       view_(view),
-      reports_(std::make_shared<WindowReports>(view)),
-      exeDir_(ExecutableDirectory()) {
+      reports_(std::make_shared<WindowReports>(view)) {
+    SetExecutableFolder(LocateExecutableFolder());
     ConfigurePageClient(*idhtp1);
     view_.ShowProgressPanel(false);
     DroppedUrl.clear();
@@ -73,6 +111,7 @@ TDownloadAttempt::~TDownloadAttempt() {
 }
 
 void TDownloadAttempt::Perform(unsigned message, int value) {
+    const Frame frame(*this);
     switch (message) {
         case WM_START_DOWNLOAD:
             WMStartDownload();
@@ -82,6 +121,9 @@ void TDownloadAttempt::Perform(unsigned message, int value) {
             break;
         case WM_DOWNLOAD_FAILED:
             WMDownloadFailed();
+            break;
+        case WM_DOWNLOAD_NOT_PLACED:
+            WMDownloadNotPlaced();
             break;
         case WM_DOWNLOAD_PROGRESS:
             if (transferring_)
@@ -96,6 +138,13 @@ bool TDownloadAttempt::AcceptsDrop() const {
     return !Downloading && !MessageBoxOpen();
 }
 
+bool TDownloadAttempt::DeferClose() {
+    if (frames_ == 0)
+        return false;
+    closeDeferred_ = true;
+    return true;
+}
+
 void TDownloadAttempt::Say(const std::string& text) {
     OpenBox open(openBoxes_);
     view_.ShowMessage(text);
@@ -107,6 +156,7 @@ bool TDownloadAttempt::Ask(const std::string& text, const std::string& caption) 
 }
 
 void TDownloadAttempt::WMStartDownload() {
+    const Frame frame(*this);
     // The drop target and the paste already refuse; this keeps any other sender out too.
     if (!AcceptsDrop())
         return;
@@ -114,7 +164,15 @@ void TDownloadAttempt::WMStartDownload() {
 }
 
 void TDownloadAttempt::StartDownload() {
+    const Frame frame(*this);
     view_.ProcessMessages();
+    // Where no video can be saved, say why before anything is fetched: the worker would only
+    // fail to make its file, and the user would be told to check the connection.
+    if (const char* problem = FolderProblemText(folderProblem_)) {
+        Say(problem);
+        BackToIdle();
+        return;
+    }
     EnsureVideosFolder(exeDir_);
     if (!MentionsHttp(DroppedUrl))
         Say(TextNoUrl);
@@ -145,6 +203,7 @@ void TDownloadAttempt::StartDownload() {
 }
 
 void TDownloadAttempt::WMDownloadDone() {
+    const Frame frame(*this);
     // Only the running attempt's worker has anything to say.
     if (!transferring_)
         return;
@@ -155,11 +214,21 @@ void TDownloadAttempt::WMDownloadDone() {
 }
 
 void TDownloadAttempt::WMDownloadFailed() {
+    TransferFailed(TextDownloadError);
+}
+
+void TDownloadAttempt::WMDownloadNotPlaced() {
+    TransferFailed(NotPlacedMessage(SavePath));
+}
+
+void TDownloadAttempt::TransferFailed(const std::string& text) {
+    const Frame frame(*this);
     if (!transferring_)
         return;
     transferring_ = false;
+    // A stopped transfer fails silently.
     if (!StopPressed)
-        Say(TextDownloadError);
+        Say(text);
     BackToIdle();
 }
 
@@ -207,10 +276,12 @@ void TDownloadAttempt::edt1KeyDown(int key) {
 }
 
 void TDownloadAttempt::Label1Click() {
+    const Frame frame(*this);
     view_.ShellOpen(std::string("http://") + PublisherDomain + "/");
 }
 
 void TDownloadAttempt::PasteLink(const std::string& clipboardText) {
+    const Frame frame(*this);
     // What a drop of the same text does, and refused when a drop would be.
     if (!AcceptsDrop())
         return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "getpage.h"
+#include "videopaths.h"
 
 class HttpClient;
 
@@ -22,8 +23,18 @@ constexpr const char* TextDownloadError =
     "Download error, please check your internet connection and retry";
 constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
 constexpr const char* CaptionFinished = "Congratulation";
+// Why nothing can be saved beside the program (Windows only: see ExecutableFolder).
+constexpr const char* TextFolderNotInCodePage =
+    "The name of the program's folder has letters outside this system's language for "
+    "non-Unicode programs, so no video can be saved there. Please move the program to a folder "
+    "with a plainer name and retry";
+constexpr const char* TextFolderTooLong =
+    "The path of the program's folder is too long for videos to be saved there. Please move "
+    "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
+// The video arrived, but the older file of its name could not be replaced.
+std::string NotPlacedMessage(const std::string& savePath);
 
 // The key code of Enter, as the keyword box reports its keys to the attempt.
 constexpr int KeyEnter = 13;
@@ -55,6 +66,9 @@ class AttemptView {
     // the window passes it to TDownloadAttempt::Perform. Not called any more once the attempt
     // object is destroyed.
     virtual void PostToWindow(unsigned message, int value) = 0;
+    // A close the window put off (TDownloadAttempt::DeferClose) is due: the attempt's last
+    // frame is returning and does nothing after this call, so the window may go at once.
+    virtual void CloseWindow() = 0;
 };
 
 // The window's side of download attempts, written once for every window: StartDownload and
@@ -69,7 +83,8 @@ class TDownloadAttempt {
     TDownloadAttempt& operator=(const TDownloadAttempt&) = delete;
 
     // A window message: WM_START_DOWNLOAD (sent: handled before Perform returns),
-    // WM_DOWNLOAD_DONE and WM_DOWNLOAD_FAILED (the worker's outcome), WM_DOWNLOAD_PROGRESS
+    // WM_DOWNLOAD_DONE, WM_DOWNLOAD_FAILED and WM_DOWNLOAD_NOT_PLACED (the worker's outcome),
+    // WM_DOWNLOAD_PROGRESS
     // (value is the gauge's percentage). Anything else is ignored.
     void Perform(unsigned message, int value = 0);
 
@@ -77,6 +92,7 @@ class TDownloadAttempt {
     void StartDownload();
     void WMDownloadDone();
     void WMDownloadFailed();
+    void WMDownloadNotPlaced();
     void Button1Click();  // Stop
     void BackToIdle();
 
@@ -94,9 +110,23 @@ class TDownloadAttempt {
     bool AcceptsDrop() const;
     bool MessageBoxOpen() const { return openBoxes_ > 0; }
 
+    // A window must outlive every frame of the attempt on the stack: a box of it, its page
+    // fetch, the ProcessMessages of a drop or a paste. Asked to close meanwhile, the window
+    // calls DeferClose: true means the close is remembered and the attempt calls
+    // AttemptView::CloseWindow once its last frame returns; false means nothing of the attempt
+    // is on the stack, so the window may close now.
+    bool DeferClose();
+
     // The folder the videos folder is made in, with its trailing separator. The executable's
-    // folder by default; tests point it into their temporary folder.
-    void SetExecutableDirectory(std::string directory) { exeDir_ = std::move(directory); }
+    // folder by default; tests point it into their temporary folder, or give a folder that
+    // cannot be used.
+    void SetExecutableDirectory(std::string directory) {
+        SetExecutableFolder({std::move(directory), ExecutableFolder::None});
+    }
+    void SetExecutableFolder(ExecutableFolder folder) {
+        exeDir_ = std::move(folder.Directory);
+        folderProblem_ = folder.Problem;
+    }
     const std::string& ExecutableDirectoryUsed() const { return exeDir_; }
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
@@ -111,14 +141,20 @@ class TDownloadAttempt {
 
   private:
     class WindowReports;
+    class Frame;
     void Say(const std::string& text);
+    // The worker's failure: told, unless the user stopped it, and back to idle.
+    void TransferFailed(const std::string& text);
     bool Ask(const std::string& text, const std::string& caption);
 
     AttemptView& view_;
     std::shared_ptr<WindowReports> reports_;  // shared with every worker started here
     std::string exeDir_;
+    ExecutableFolder::Trouble folderProblem_ = ExecutableFolder::None;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
     int openBoxes_ = 0;
+    int frames_ = 0;  // the attempt's calls on the stack that may wait for the user
+    bool closeDeferred_ = false;
     bool transferring_ = false;  // a worker was started and its outcome is not yet handled
 };
 

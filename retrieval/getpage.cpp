@@ -49,11 +49,14 @@ void TGetPage::Execute() {
     FSaveFile = SaveFile;
     Download();
     if (sink_)
-        sink_->Posted(Success ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED);
+        sink_->Posted(Success     ? WM_DOWNLOAD_DONE
+                      : NotPlaced ? WM_DOWNLOAD_NOT_PLACED
+                                  : WM_DOWNLOAD_FAILED);
 }
 
 void TGetPage::Download() {
     Success = false;
+    NotPlaced = false;
     if (StopPressed.load())
         return;
     Success = true;
@@ -107,9 +110,19 @@ void TGetPage::Download() {
     stream.reset();
 
     // Placing replaces the old video in one step: it is either the old file or the complete
-    // new one, never a half-copied mix.
-    if (Success && !PlaceFile(tempFile, FSaveFile))
-        Success = false;
+    // new one, never a half-copied mix. While another program holds the old one, it is tried
+    // again for a while; a Stop meanwhile ends the waiting.
+    if (Success) {
+        const Placing placed =
+            PlaceFile(tempFile, FSaveFile, PlacingPatience, [] { return StopPressed.load(); });
+        Success = placed == Placing::Placed;
+        // The complete video is not thrown away for want of a free name: it stays as the
+        // ".down" file, and the user is told which file is in the way.
+        if (placed == Placing::Held && !StopPressed.load()) {
+            NotPlaced = true;
+            return;
+        }
+    }
     RemoveFile(tempFile);
 }
 

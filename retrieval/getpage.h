@@ -15,7 +15,8 @@ class TGetPageSink {
     virtual ~TGetPageSink() = default;
     // The gauge's new percentage, only when it changes.
     virtual void Progress(int percent) = 0;
-    // WM_DOWNLOAD_DONE or WM_DOWNLOAD_FAILED: exactly once per run, and the run's last word.
+    // WM_DOWNLOAD_DONE, WM_DOWNLOAD_FAILED or WM_DOWNLOAD_NOT_PLACED: exactly once per run,
+    // and the run's last word.
     virtual void Posted(unsigned message) = 0;
 };
 
@@ -45,7 +46,8 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     const std::string URL;
     const std::string SaveFile;
 
-    // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets Success.
+    // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets
+    // Success, or NotPlaced when the video arrived but the older file could not be replaced.
     virtual void Download();
 
     // Disconnects the client of a running transfer, or makes the next one fail at once.
@@ -53,6 +55,7 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     void DisconnectClient();
 
     bool Success = false;
+    bool NotPlaced = false;  // the complete video is kept as the ".down" file
     // The run's own copies of URL and SaveFile, taken as it begins; Download reads these.
     std::string FURL;
     std::string FSaveFile;

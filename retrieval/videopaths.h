@@ -20,6 +20,27 @@ std::string VideoSavePath(const std::string& executableDirectory, const std::str
 // What the shell is asked to open after a download: the videos folder with a trailing separator.
 std::string VideosFolderToOpen(const std::string& executableDirectory);
 
-// The running program's own folder with its trailing separator; empty when the system cannot
-// say.
-std::string ExecutableDirectory();
+// The running program's own folder, as every path of the program is said: 8-bit, in the system
+// code page. On Windows a folder whose name that code page cannot say, or whose path leaves no
+// room for the videos within the 8-bit calls' MAX_PATH, is given by its short (8.3) name where
+// the volume keeps one; otherwise Problem says why there is none.
+struct ExecutableFolder {
+    enum Trouble {
+        None,
+        NotInCodePage,  // letters outside the system code page, and no short name
+        TooLong,        // past what the 8-bit calls take, and no short name that fits
+        Unknown,        // the system could not say
+    };
+    std::string Directory;  // with its trailing separator; empty unless Problem is None
+    Trouble Problem = None;
+};
+
+ExecutableFolder LocateExecutableFolder();
+
+#ifdef _WIN32
+// The longest executable directory (in characters, its separator included) that leaves room
+// within MAX_PATH for "My Videos\<an 11-letter id>.flv.down".
+constexpr std::size_t LongestExecutableDirectory = 229;
+// The folder part of the executable's full path as the system gives it in UTF-16.
+ExecutableFolder ExecutableFolderOf(const std::wstring& modulePath);
+#endif

@@ -17,3 +17,6 @@ constexpr unsigned WM_DOWNLOAD_FAILED = WM_USER + 2;  // posted by the worker
 constexpr unsigned WM_START_DOWNLOAD = WM_USER + 3;   // sent by the drop target
 // The gauge's new percentage in the first parameter; posted on the worker's behalf.
 constexpr unsigned WM_DOWNLOAD_PROGRESS = WM_USER + 4;
+// The video arrived but could not replace the older file (another program holds it); the
+// download is kept beside it. Posted by the worker.
+constexpr unsigned WM_DOWNLOAD_NOT_PLACED = WM_USER + 5;

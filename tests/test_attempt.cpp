@@ -197,6 +197,42 @@ TEST_F(AttemptTest, UnwritableCurrentFolderReportsAndReturnsToIdle) {
     ExpectIdle();
 }
 
+struct UnusableFolderCase {
+    const char* name;
+    friend void PrintTo(const UnusableFolderCase& c, std::ostream* os) { *os << c.name; }
+    ExecutableFolder::Trouble problem;
+    std::string message;
+};
+
+class UnusableFolder : public AttemptTest,
+                       public ::testing::WithParamInterface<UnusableFolderCase> {};
+
+// Where the program's folder cannot be named for the system's 8-bit calls, the user is told
+// that, not to check the connection, and nothing is fetched.
+TEST_P(UnusableFolder, SaysWhyBeforeFetchingAnything) {
+    attempt_.SetExecutableFolder({"", GetParam().problem});
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(log_.messages, std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(service_.Requests().empty());
+    EXPECT_FALSE(FileExists(dir_ + "youtube.0"));
+    EXPECT_FALSE(FileExists(dir_ + "My Videos"));
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFolder,
+    ::testing::Values(
+        UnusableFolderCase{
+            "LettersOutsideTheCodePage", ExecutableFolder::NotInCodePage,
+            "The name of the program's folder has letters outside this system's language for "
+            "non-Unicode programs, so no video can be saved there. Please move the program to a "
+            "folder with a plainer name and retry"},
+        UnusableFolderCase{"PathTooLong", ExecutableFolder::TooLong,
+                           "The path of the program's folder is too long for videos to be saved "
+                           "there. Please move the program to a folder with a shorter path and "
+                           "retry"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);
@@ -320,6 +356,30 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
     ExpectIdle();
 }
 
+#ifdef _WIN32
+// Another program (a player, a virus scanner) holds the older video open for the whole
+// attempt: the new one cannot replace it. The download is kept, and the user is told which
+// file is in the way, not to check the connection.
+TEST_F(AttemptTest, OlderVideoHeldByAnotherProgramKeepsTheDownloadAndNamesTheFile) {
+    std::filesystem::create_directory(dir_ + "My Videos");
+    WriteFile(VideoPath(video_.id), "old video");
+    const HANDLE held = CreateFileA(VideoPath(video_.id).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Attempt(WatchUrl(video_.id));
+    CloseHandle(held);
+    EXPECT_EQ(log_.messages,
+              std::vector<std::string>{"The video was downloaded, but " + VideoPath(video_.id) +
+                                       " could not be replaced: another program may be using "
+                                       "it. The download is kept as " +
+                                       VideoPath(video_.id) + ".down"});
+    EXPECT_TRUE(log_.questions.empty());
+    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
+    EXPECT_EQ(ReadFile(VideoPath(video_.id) + ".down"), VideoService::SyntheticBytes(video_.size));
+    ExpectIdle();
+}
+#endif
+
 struct PasteCase {
     const char* name;
     friend void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
@@ -433,6 +493,71 @@ INSTANTIATE_TEST_SUITE_P(
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+enum class CloseMoment { NoUrlBox, FinishedQuestion, ProcessMessages };
+
+struct CloseCase {
+    const char* name;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+    CloseMoment moment;
+    bool link;  // a watch page's link, else a dropped title
+    std::vector<std::string> messages;
+    std::size_t questions;
+};
+
+class CloseDuringAnAttempt : public AttemptTest, public ::testing::WithParamInterface<CloseCase> {};
+
+// Closing the window while the attempt is on the stack (one of its boxes open, the messages
+// handled inside a drop) must wait until the attempt has returned: the window's end destroys
+// the attempt, and the attempt goes on after the box. Under AddressSanitizer a close carried
+// out at once is a use after free.
+TEST_P(CloseDuringAnAttempt, WaitsUntilTheAttemptHasReturned) {
+    const CloseCase& c = GetParam();
+    auto window = std::make_unique<TDownloadAttempt>(view_);
+    window->SetExecutableDirectory(dir_);
+    view_.Attach(window.get());
+    view_.closeWindow = [&] {
+        view_.Attach(nullptr);
+        window.reset();
+    };
+    bool outlivedTheRequest = false;
+    const auto askToClose = [&] {
+        view_.AskToClose();
+        outlivedTheRequest = window != nullptr;
+    };
+    if (c.moment == CloseMoment::ProcessMessages)
+        view_.whileProcessingMessages = askToClose;
+    else
+        view_.whileBoxOpen = askToClose;
+
+    DroppedUrl = c.link ? WatchUrl(video_.id) : "Funny cat video";
+    window->Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(WaitUntil([&] { return !window; }));
+    EXPECT_TRUE(outlivedTheRequest);
+    EXPECT_EQ(view_.closedCount, 1);
+    EXPECT_EQ(log_.messages, c.messages);
+    EXPECT_EQ(log_.questions.size(), c.questions);
+    // A worker started before the close goes on to the end of its transfer.
+    ASSERT_TRUE(WaitUntil([] { return TGetPage::RunningCount() == 0; }));
+    EXPECT_EQ(FileExists(VideoPath(video_.id)), c.link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseDuringAnAttempt,
+    ::testing::Values(
+        CloseCase{
+            "InTheWarningBeforeTheFetch", CloseMoment::NoUrlBox, false, {NoUrl, DownloadError}, 0},
+        CloseCase{"InTheFinishedQuestion", CloseMoment::FinishedQuestion, true, {}, 1},
+        CloseCase{"InsideTheDropsMessageHandling", CloseMoment::ProcessMessages, true, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Asked while nothing of the attempt is on the stack, the window closes at once.
+TEST_F(AttemptTest, CloseWhileIdleIsCarriedOutAtOnce) {
+    view_.AskToClose();
+    EXPECT_EQ(view_.closedCount, 1);
+    Attempt(WatchUrl(video_.id));
+    EXPECT_EQ(view_.closedCount, 1) << "a close carried out was remembered as well";
+}
+
 struct StrayOutcomeCase {
     const char* name;
     friend void PrintTo(const StrayOutcomeCase& c, std::ostream* os) { *os << c.name; }
@@ -462,6 +587,7 @@ TEST_P(StrayOutcome, IsIgnoredWhenNoAttemptRuns) {
 INSTANTIATE_TEST_SUITE_P(Cases, StrayOutcome,
                          ::testing::Values(StrayOutcomeCase{"Done", WM_DOWNLOAD_DONE},
                                            StrayOutcomeCase{"Failed", WM_DOWNLOAD_FAILED},
+                                           StrayOutcomeCase{"NotPlaced", WM_DOWNLOAD_NOT_PLACED},
                                            StrayOutcomeCase{"Progress", WM_DOWNLOAD_PROGRESS}),
                          [](const auto& info) { return std::string(info.param.name); });
 

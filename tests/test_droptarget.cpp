@@ -141,9 +141,9 @@ struct OverCase {
 
 class OverAndDrop : public DropTargetTest, public ::testing::WithParamInterface<OverCase> {};
 
-// DragOver and Drop answer a copy when the drop would start an attempt, and nothing at all
-// otherwise; a refused drop takes no data.
-TEST_P(OverAndDrop, AnswerCopyOrNothing) {
+// DragOver and Drop answer an effect the dragging program allows (a copy, else a link) when the
+// drop would start an attempt, and nothing at all otherwise; a refused drop takes no data.
+TEST_P(OverAndDrop, AnswerAnAllowedEffectOrNothing) {
     const auto& c = GetParam();
     FakeDataObject data(c.query, S_OK, "http://a/b");
     DWORD effect = c.offered;
@@ -156,7 +156,7 @@ TEST_P(OverAndDrop, AnswerCopyOrNothing) {
     EXPECT_EQ(target_.DragLeave(), S_OK);
     effect = c.offered;
     target_.Drop(&data, 0, {}, &effect);
-    EXPECT_EQ(effect, c.started ? DROPEFFECT_COPY : DROPEFFECT_NONE);
+    EXPECT_EQ(effect, c.answer);
     EXPECT_EQ(messages_.size(), c.started ? 1u : 0u);
     EXPECT_EQ(DroppedUrl, c.started ? "http://a/b" : "previous");
     EXPECT_EQ(data.gets, c.started ? 1 : 0);
@@ -168,9 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
         OverCase{"CopyOffered", S_OK, false, true, DROPEFFECT_COPY, DROPEFFECT_COPY, true},
         OverCase{"MoveOfferedToo", S_OK, false, true, DROPEFFECT_COPY | DROPEFFECT_MOVE,
                  DROPEFFECT_COPY, true},
-        OverCase{"MoveAlone", S_OK, false, true, DROPEFFECT_MOVE, DROPEFFECT_COPY, true},
+        OverCase{"LinkAlone", S_OK, false, true, DROPEFFECT_LINK, DROPEFFECT_LINK, true},
+        OverCase{"LinkAndMove", S_OK, false, true, DROPEFFECT_LINK | DROPEFFECT_MOVE,
+                 DROPEFFECT_LINK, true},
+        OverCase{"MoveAlone", S_OK, false, true, DROPEFFECT_MOVE, DROPEFFECT_NONE, false},
         OverCase{"EveryEffect", S_OK, false, true,
                  DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY, true},
+        OverCase{"LinkOnlyWhileDownloading", S_OK, true, true, DROPEFFECT_LINK, DROPEFFECT_NONE,
+                 false},
         OverCase{"NoTextOffered", DV_E_FORMATETC, false, true, DROPEFFECT_COPY, DROPEFFECT_NONE,
                  false},
         OverCase{"WhileDownloading", S_OK, true, true, DROPEFFECT_COPY | DROPEFFECT_MOVE,

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -181,6 +182,56 @@ TEST_F(FormAttemptTest, StopButtonEndsTheTransferSilently) {
     EXPECT_TRUE(log_.messages.empty());
     EXPECT_TRUE(form_.pnl1->isHidden());
     EXPECT_FALSE(FileExists(VideoPath()));
+}
+
+// Boxes answered at once; while the first is open the user closes the window and its event
+// loop runs, deferred deletions included, as a modal box's own loop runs them. Everything it
+// learns is kept outside: the window owns this object.
+class ClosingDialogs : public UserDialogs {
+  public:
+    ClosingDialogs(QPointer<TForm1>& form, bool& closed, bool& aliveAfterClose)
+        : form_(form), closed_(closed), aliveAfterClose_(aliveAfterClose) {}
+    void ShowMessage(const std::string&) override { CloseMeanwhile(); }
+    bool AskYesNo(const std::string&, const std::string&) override {
+        CloseMeanwhile();
+        return false;
+    }
+    void ShellOpen(const std::string&) override {}
+
+  private:
+    void CloseMeanwhile() {
+        if (closed_)
+            return;
+        closed_ = true;
+        QPointer<TForm1>& form = form_;
+        bool& alive = aliveAfterClose_;
+        form->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        alive = !form.isNull();
+    }
+
+    QPointer<TForm1>& form_;
+    bool& closed_;
+    bool& aliveAfterClose_;
+};
+
+// The program's window goes when it is closed (WA_DeleteOnClose); closed inside a box of the
+// attempt, it goes only once the attempt has returned.
+TEST_F(FormAttemptTest, ClosedInsideABoxGoesOnceTheAttemptHasReturned) {
+    QPointer<TForm1> form = new TForm1;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    bool closed = false;
+    bool aliveAfterClose = false;
+    form->SetDialogs(std::make_unique<ClosingDialogs>(form, closed, aliveAfterClose));
+    form->Attempt->SetExecutableDirectory(folder_.Path() + "/");
+    form->show();
+    DroppedUrl = "Funny cat video";
+    form->Attempt->Perform(WM_START_DOWNLOAD);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(aliveAfterClose) << "the window went while the attempt's box was open";
+    ASSERT_FALSE(form.isNull());
+    EXPECT_TRUE(WaitUntil([&] { return form.isNull(); })) << "the close was never carried out";
 }
 
 TEST_F(FormAttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) {

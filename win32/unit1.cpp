@@ -169,6 +169,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_START_DOWNLOAD:
         case WM_DOWNLOAD_DONE:
         case WM_DOWNLOAD_FAILED:
+        case WM_DOWNLOAD_NOT_PLACED:
         case WM_DOWNLOAD_PROGRESS:
             if (Attempt)
                 Attempt->Perform(message, static_cast<int>(wParam));
@@ -196,6 +197,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 SetFocus(focusWhenLeft_ && IsWindowVisible(focusWhenLeft_) ? focusWhenLeft_ : edt1);
             }
             return 0;
+        case WM_CLOSE:
+            // The attempt, a drop or a paste below may still use the window (a box of the
+            // attempt open, ProcessMessages): it goes once they have returned.
+            if (Attempt && Attempt->DeferClose())
+                return 0;
+            break;
         case WM_DESTROY:
             FormDestroy();
             PostQuitMessage(0);
@@ -395,6 +402,10 @@ void TForm1::ProcessMessages() {
 
 void TForm1::PostToWindow(unsigned message, int value) {
     PostMessageA(handle_, message, static_cast<WPARAM>(value), 0);
+}
+
+void TForm1::CloseWindow() {
+    PostMessageA(handle_, WM_CLOSE, 0, 0);
 }
 
 // --- The link ----------------------------------------------------------------------------------

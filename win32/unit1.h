@@ -106,6 +106,9 @@ class TForm1 : private AttemptView {
     void ProcessMessages() override;
     // From the worker's thread: PostMessageA to the window's handle.
     void PostToWindow(unsigned message, int value) override;
+    // The close put off while the attempt was on the stack: posted again, so that it comes
+    // after every frame below (a drop's, OLE's) has returned too.
+    void CloseWindow() override;
 
     HINSTANCE instance_;
     HWND handle_ = nullptr;

@@ -39,7 +39,22 @@ bool RecordingView::AskYesNo(const std::string& text, const std::string& caption
 
 void RecordingView::ProcessMessages() {
     calls.push_back("ProcessMessages");
+    if (auto action = std::exchange(whileProcessingMessages, nullptr))
+        action();
     Pump();
+}
+
+void RecordingView::AskToClose() {
+    if (attempt_ && attempt_->DeferClose())
+        return;
+    CloseWindow();
+}
+
+void RecordingView::CloseWindow() {
+    ++closedCount;
+    calls.push_back("CloseWindow");
+    if (closeWindow)
+        closeWindow();
 }
 
 void RecordingView::PostToWindow(unsigned message, int value) {

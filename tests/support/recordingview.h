@@ -32,6 +32,15 @@ class RecordingView : public AttemptView {
     std::vector<std::string> calls;
     // Runs while a box is open, before it is answered: what the user could do meanwhile.
     std::function<void()> whileBoxOpen;
+    // Runs inside ProcessMessages, once: what the window's message loop could deliver there.
+    std::function<void()> whileProcessingMessages;
+    // The window's end: what closing it does (the suite destroys the attempt there).
+    std::function<void()> closeWindow;
+    int closedCount = 0;
+
+    // The user asks for the window's end (its Close, Alt+F4, another program's WM_CLOSE), and
+    // the window answers as the real ones do: at once unless the attempt puts it off.
+    void AskToClose();
 
     void ShowProgressPanel(bool shown) override;
     void SetGauge(int percent) override;
@@ -44,6 +53,7 @@ class RecordingView : public AttemptView {
     void ShellOpen(const std::string& target) override { dialogs_.ShellOpen(target); }
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
+    void CloseWindow() override;
 
   private:
     void WhileBoxOpen();

@@ -286,23 +286,29 @@ list
   problem "the search button stayed disabled"
 finish_case "bad page: a page without the player's arguments says so, and the window is idle again"
 
-# ---- A link dragged out of Chromium onto the picture: the video in "My Videos" -------------------
-# The page is one link filling the whole window; Chromium offers it to X drag and drop, Wine's
-# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it. The page
-# comes from the service directly; the video through the proxy the registry names.
-link="http://127.0.0.1:$port/watch?v=mossRain001"
-cat >"$scratch/link.html" <<HTML
+# drag_from_chromium LINK: Chromium shows a page that is one link filling its window, and the
+# mouse drags it onto the picture; Chromium goes once the drop is done. Chromium offers the link
+# to X drag and drop, Wine's bridge offers it to OLE as CF_UNICODETEXT, and the drop target on
+# pnl3 takes it.
+chromium_runs=0
+drag_from_chromium() {
+  local page=$scratch/link$((++chromium_runs)).html browser_pid from_x from_y to_x to_y step
+  cat >"$page" <<HTML
 <!DOCTYPE html><html><body style="margin:0">
-<a href="$link" style="display:block;height:100vh;font:32px sans-serif">A sample video</a>
+<a href="$1" style="display:block;height:100vh;font:32px sans-serif">A sample video</a>
 </body></html>
 HTML
-chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
-  --no-first-run --no-default-browser-check --user-data-dir="$scratch/chromium" \
-  --window-position=20,720 --window-size=420,260 --app="file://$scratch/link.html" \
-  >"$scratch/chromium.log" 2>&1 &
-chromium_pid=$!
-browser_window() { xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1; }
-if wait_for 60 browser_window; then
+  chromium --no-sandbox --disable-gpu --disable-background-networking --disable-component-update \
+    --no-first-run --no-default-browser-check --user-data-dir="$scratch/chromium$chromium_runs" \
+    --window-position=20,720 --window-size=420,260 --app="file://$page" \
+    >>"$scratch/chromium.log" 2>&1 &
+  browser_pid=$!
+  browser_window() { xdotool search --onlyvisible --class chromium 2>/dev/null | tail -1; }
+  if ! wait_for 60 browser_window; then
+    problem "Chromium did not show its window"
+    kill "$browser_pid" 2>/dev/null
+    return 1
+  fi
   sleep 3
   eval "$(xdotool getwindowgeometry --shell "$(browser_window)")"
   from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
@@ -317,6 +323,16 @@ if wait_for 60 browser_window; then
   xdotool mousemove $((to_x + 2)) $((to_y + 2))
   sleep 0.5
   xdotool mouseup 1
+  sleep 2
+  kill "$browser_pid" 2>/dev/null
+  wait "$browser_pid" 2>/dev/null
+}
+
+# ---- A link dragged out of Chromium onto the picture: the video in "My Videos" -------------------
+# The page is one link filling the whole window; Chromium offers it to X drag and drop, Wine's
+# bridge offers it to OLE as CF_UNICODETEXT, and the drop target on pnl3 takes it. The page
+# comes from the service directly; the video through the proxy the registry names.
+if drag_from_chromium "http://127.0.0.1:$port/watch?v=mossRain001"; then
   if answer_box Congratulation No "$(finished_text mossRain001)"; then
     cmp -s "$VIDEOS/mossRain001.flv" "$SAMPLES/mossRain001.flv" ||
       problem "My Videos/mossRain001.flv is not the sample: $(ls -l "$VIDEOS" 2>&1 | tr '\n' ' ')"
@@ -327,11 +343,7 @@ if wait_for 60 browser_window; then
     list
     [ "$(progress_panel | cut -d' ' -f1)" = 0 ] || problem "the progress panel still shows"
   fi
-else
-  problem "Chromium did not show its window"
 fi
-kill "$chromium_pid" 2>/dev/null
-wait "$chromium_pid" 2>/dev/null
 finish_case "drag: a link dragged out of Chromium onto the picture downloads the video into My Videos through the registry's proxy, and 'Congratulation' asks to open the folder"
 
 # ---- Stop, against a service that sends half of each video and then nothing --------------------
@@ -453,3 +465,95 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "close: Alt+F4 closes the window and ends the program"
+
+# ==== The program in a folder named outside ASCII, and a close that waits for the attempt =======
+# The program copied into a folder whose name has letters of the code page beyond ASCII. Wine
+# reads file names in the Unix locale's charset, so it runs in a UTF-8 locale, where its code
+# page is 1252; the window's texts come back from the helper in that code page.
+foreign_folder=$scratch/Škoda
+mkdir -p "$foreign_folder"
+cp "$PROGRAM" "$foreign_folder/"
+(cd "$foreign_folder" && LANG=C.UTF-8 exec "$WINE" "$foreign_folder/mossgrab.exe" >>"$scratch/app.log" 2>&1) &
+app_pid=$!
+if wait_for 60 window_shown; then
+  sleep 1
+  in_code_page() { iconv -f UTF-8 -t CP1252; }
+  wt clipboard "http://127.0.0.1:$port/watch?v=mossRain001"
+  read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  click_at "$x" "$y"
+  xdotool key ctrl+v
+  saved_as="$(winpath "$foreign_folder")\\My Videos\\mossRain001.flv"
+  if answer_box Congratulation No "$(echo "Download finished. The video is saved as $saved_as. Do you want to open the folder to view the video?" | in_code_page)"; then
+    cmp -s "$foreign_folder/My Videos/mossRain001.flv" "$SAMPLES/mossRain001.flv" ||
+      problem "Škoda/My Videos/mossRain001.flv is not the sample: $(ls -lR "$foreign_folder" 2>&1 | tr '\n' ' ')"
+    [ ! -e "$foreign_folder/My Videos/mossRain001.flv.down" ] || problem "the .down file was left behind"
+  fi
+else
+  problem "the program in Škoda showed no window"
+fi
+finish_case "folder outside ASCII: the program in 'Škoda' saves a pasted link's video in Škoda\\My Videos"
+
+# Another program asks the window to close while a box of the attempt is open: the window waits
+# until the box is answered and the attempt has returned, then the program ends, with status 0,
+# leaving no box and no crash dialog.
+if kill -0 "$app_pid" 2>/dev/null; then
+  wt clipboard "http://127.0.0.1:$port/"
+  read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+  click_at "$x" "$y"
+  xdotool key ctrl+v
+  if wait_for 20 dialog_shown Mossgrab; then
+    wt close TForm1
+    sleep 2
+    program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+    if program_gone || ! dialog_shown Mossgrab; then
+      problem "the close did not wait for the box (program running: $(program_gone && echo no || echo yes))"
+    else
+      wt press Mossgrab OK
+    fi
+    if wait_for 15 program_gone; then
+      status=0
+      wait "$app_pid" || status=$?
+      [ "$status" -eq 0 ] || problem "the program ended with status $status"
+    else
+      problem "the program still runs 15 s after the box was answered"
+    fi
+    list
+    left_over=$(awk -F'\t' '$1 == 0 && $3 == "#32770" && $9 == 1 {print $4}' "$scratch/list.txt")
+    [ -z "$left_over" ] || problem "dialogs left: $left_over"
+  else
+    problem "the bad page's box did not appear"
+  fi
+else
+  problem "the program had ended before the case"
+fi
+finish_case "close inside a box: WM_CLOSE from another program while a box of the attempt is open waits for the box, then the program ends with status 0 and no box"
+
+# ==== A second link dragged while a box of the attempt is open is refused ========================
+# The first link is pasted with its scheme in capitals, so the attempt warns before it fetches
+# ("Please type URL correctly"): a box open while no download runs yet, where only the
+# attempt's own rule keeps a drop out. A second link dragged out of Chromium onto the picture
+# then must not start a second attempt inside the first: the first link's page is the only one
+# fetched, and its video the one saved.
+start_program
+wt clipboard "HTTP://127.0.0.1:$port/watch?v=streamStone"
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+if wait_for 20 dialog_shown Mossgrab; then
+  drag_from_chromium "http://127.0.0.1:$port/watch?v=lichenClose"
+  answer_box Mossgrab OK "Please type URL correctly"
+  answer_box Congratulation No \
+    "Download finished. The video is saved as $WIN_VIDEOS\\streamStone.flv. Do you want to open the folder to view the video?"
+  no_box_for 2
+  grep -qxF "GET /watch?v=streamStone" "$scratch/service.log" ||
+    problem "the first link's page was not fetched"
+  ! grep -qF "lichenClose" "$scratch/service.log" ||
+    problem "the second link was taken: $(grep -F lichenClose "$scratch/service.log" | tr '\n' ' ')"
+  [ ! -e "$VIDEOS/lichenClose.flv" ] || problem "the second link's video was saved"
+else
+  problem "no warning box for the link in capitals"
+fi
+xdotool key alt+F4
+program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 15 program_gone || problem "Alt+F4 did not end the program"
+finish_case "drop inside a box: a second link dragged while the attempt's warning is open is refused, and only the first link's page is fetched"

@@ -97,7 +97,7 @@ TEST_P(DropTargetTakesClipboardText, AsDropped) {
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});
-    effect = DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
     EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY});  // never the source's move
     effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -120,6 +120,46 @@ const TextRow textRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, DropTargetTakesClipboardText, ::testing::ValuesIn(textRows),
                          RowName<TextRow>);
+
+struct EffectRow {
+    const char* name;
+    friend void PrintTo(const EffectRow& row, std::ostream* os) { *os << row.name; }
+    DWORD allowed;  // what the dragging program allows
+    DWORD answer;   // DragEnter's, DragOver's and Drop's
+};
+
+class DropTargetAnswers : public ::testing::TestWithParam<EffectRow> {};
+
+// The effect answered is one the dragging program allows: a copy, else a link, else none (and
+// then nothing is dropped). Never a move, which would have the source delete its text.
+TEST_P(DropTargetAnswers, AnEffectTheSourceAllows) {
+    const EffectRow& row = GetParam();
+    OleSession ole;
+    ProgramWindows windows;
+    DataObject data = ClipboardData(windows.main, CF_TEXT, "http://a/b\0"s);
+    TDragAndDropOLE target(windows.panel, windows.main);
+
+    DWORD effect = row.allowed;
+    EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{20, 20}, &effect), S_OK);
+    EXPECT_EQ(effect, row.answer);
+    effect = row.allowed;
+    EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{30, 30}, &effect), S_OK);
+    EXPECT_EQ(effect, row.answer);
+    effect = row.allowed;
+    EXPECT_EQ(target.Drop(data.get(), 0, POINTL{30, 30}, &effect), S_OK);
+    EXPECT_EQ(effect, row.answer);
+    EXPECT_EQ(received.size(), row.answer == DROPEFFECT_NONE ? 0u : 1u);
+    EXPECT_EQ(DroppedUrl, row.answer == DROPEFFECT_NONE ? "previous drop"s : "http://a/b"s);
+}
+
+const EffectRow effectRows[] = {
+    {"CopyAndMove", DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+    {"LinkOnly", DROPEFFECT_LINK, DROPEFFECT_LINK},
+    {"MoveAndLink", DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_LINK},
+    {"MoveOnly", DROPEFFECT_MOVE, DROPEFFECT_NONE},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, DropTargetAnswers, ::testing::ValuesIn(effectRows),
+                         RowName<EffectRow>);
 
 TEST(DropTarget, RefusesDataWithoutText) {
     OleSession ole;

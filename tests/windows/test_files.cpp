@@ -3,8 +3,13 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "attemptsteps.h"
 #include "fileplacing.h"
 #include "filestream.h"
 #include "videopaths.h"
@@ -51,7 +56,7 @@ bool Exists(const std::string& path) {
 
 // A folder of the case's own that stands for the executable's folder, with its "My Videos" in
 // it; given with its trailing backslash, as the executable's folder is.
-std::string ExecutableFolder(const std::string& name) {
+std::string CaseFolder(const std::string& name) {
     const std::string folder = ScratchFolder() + "\\" + name + "\\";
     REQUIRE(CreateDirectoryA(folder.c_str(), nullptr));
     REQUIRE(CreateDirectoryA(VideosFolder(folder).c_str(), nullptr));
@@ -76,7 +81,7 @@ class SavedWatchPage : public ::testing::TestWithParam<PageRow> {};
 
 TEST_P(SavedWatchPage, IsScanned) {
     const PageRow& row = GetParam();
-    const std::string pageFile = ExecutableFolder(row.name) + "youtube.0";
+    const std::string pageFile = CaseFolder(row.name) + "youtube.0";
     WriteWhole(pageFile, row.page);
     const PlayerArguments args = ScanWatchPage(ReadJoinedPageFile(pageFile));
     EXPECT_EQ(args.VideoId, "dQw4w9WgXcQ"s);
@@ -98,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, SavedWatchPage, ::testing::ValuesIn(pageRows), Ro
 // The worker's steps on disk: write "<id>.flv.down" beside the video, put it in place over an
 // older copy, delete the ".down" file. The video's path is the one the attempt forms.
 TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
-    const std::string executableDirectory = ExecutableFolder("attempt");
+    const std::string executableDirectory = CaseFolder("attempt");
     const std::string video = VideoSavePath(executableDirectory, "dQw4w9WgXcQ");
     EXPECT_EQ(video, executableDirectory + "My Videos\\dQw4w9WgXcQ.flv");
     EXPECT_EQ(VideosFolderToOpen(executableDirectory), executableDirectory + "My Videos\\");
@@ -113,28 +118,60 @@ TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
         stream.Close();
     }
     EXPECT_EQ(ReadWhole(down).size(), bytes.size());
-    EXPECT_TRUE(PlaceFile(down, video));
+    EXPECT_EQ(PlaceFile(down, video), Placing::Placed);
     EXPECT_TRUE(!RemoveFile(down));  // nothing is left to delete
     EXPECT_TRUE(ReadWhole(video) == bytes);
     EXPECT_TRUE(!Exists(down));
 }
 
-enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
+enum class Target { Absent, OlderVideo, Folder, InMissingFolder, HeldAWhile, HeldThroughout };
 
 struct PlaceRow {
     const char* name;
+    friend void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
     Target target;
-    bool placed;
+    Placing placed;
+};
+
+// Another program (a player, a virus scanner) with the file open for reading, not letting
+// others delete it, for as long as the object lives or until the time given.
+class HeldFile {
+  public:
+    explicit HeldFile(const std::string& path)
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        REQUIRE(handle_ != INVALID_HANDLE_VALUE);
+    }
+    ~HeldFile() {
+        if (letGo_.joinable())
+            letGo_.join();
+        else
+            CloseHandle(handle_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    void LetGoAfter(std::chrono::milliseconds wait) {
+        letGo_ = std::thread([this, wait] {
+            std::this_thread::sleep_for(wait);
+            CloseHandle(handle_);
+        });
+    }
+
+  private:
+    HANDLE handle_;
+    std::thread letGo_;
 };
 
 class PlacingTheVideo : public ::testing::TestWithParam<PlaceRow> {};
 
 TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     const PlaceRow& row = GetParam();
-    const std::string videos = VideosFolder(ExecutableFolder(row.name));
+    const std::string videos = VideosFolder(CaseFolder(row.name));
     const std::string down = videos + "\\clip.flv.down";
     std::string video = videos + "\\clip.flv";
     WriteWhole(down, "the new video");
+    std::unique_ptr<HeldFile> held;
     switch (row.target) {
         case Target::Absent:
             break;
@@ -147,10 +184,18 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
         case Target::InMissingFolder:
             video = videos + "\\missing\\clip.flv";
             break;
+        case Target::HeldAWhile:
+        case Target::HeldThroughout:
+            WriteWhole(video, "the old video");
+            held = std::make_unique<HeldFile>(video);
+            if (row.target == Target::HeldAWhile)
+                held->LetGoAfter(std::chrono::milliseconds(500));
+            break;
     }
 
     EXPECT_EQ(PlaceFile(down, video), row.placed);
-    if (row.placed) {
+    held.reset();
+    if (row.placed == Placing::Placed) {
         EXPECT_EQ(ReadWhole(video), "the new video"s);
         EXPECT_TRUE(!Exists(down));
         return;
@@ -160,14 +205,97 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     if (row.target == Target::Folder) {
         EXPECT_TRUE((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }
+    if (row.target == Target::HeldThroughout) {
+        EXPECT_EQ(ReadWhole(video), "the old video"s);
+    }
 }
 
 const PlaceRow placeRows[] = {
-    {"NewVideo", Target::Absent, true},
-    {"ReplacesAnOlderVideo", Target::OlderVideo, true},
-    {"FolderOfThatNameStays", Target::Folder, false},
-    {"MissingFolder", Target::InMissingFolder, false},
+    {"NewVideo", Target::Absent, Placing::Placed},
+    {"ReplacesAnOlderVideo", Target::OlderVideo, Placing::Placed},
+    {"FolderOfThatNameStays", Target::Folder, Placing::Failed},
+    {"MissingFolder", Target::InMissingFolder, Placing::Failed},
+    // A player lets go of the old video half a second later: the new one goes in then.
+    {"OlderVideoHeldAWhile", Target::HeldAWhile, Placing::Placed},
+    {"OlderVideoHeldThroughout", Target::HeldThroughout, Placing::Held},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, PlacingTheVideo, ::testing::ValuesIn(placeRows), RowName<PlaceRow>);
+
+// ---- The executable's folder, whatever its name ---------------------------------------------
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
+    return wide;
+}
+
+bool WideFolderExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW((L"\\\\?\\" + path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+enum class Named { AsItIs, ByItsShortName, NotAtAll };
+
+struct FolderRow {
+    const char* name;
+    friend void PrintTo(const FolderRow& row, std::ostream* os) { *os << row.name; }
+    std::vector<std::wstring> folders;  // nested in the case's own folder
+    Named named;
+};
+
+class ExecutableFolderName : public ::testing::TestWithParam<FolderRow> {};
+
+// The program's folder as the system gives it (UTF-16), turned into the 8-bit path every call
+// of the program takes: "My Videos" made through it is made in that very folder.
+TEST_P(ExecutableFolderName, NamesTheFolderTheVideosGoIn) {
+    const FolderRow& row = GetParam();
+    std::wstring folder = Wide(ScratchFolder()) + L"\\" + Wide(row.name);
+    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+    for (const std::wstring& inner : row.folders) {
+        folder += L"\\" + inner;
+        REQUIRE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+    }
+    const ExecutableFolder found = ExecutableFolderOf(folder + L"\\mossgrab.exe");
+    if (row.named == Named::NotAtAll) {
+        EXPECT_EQ(found.Problem, ExecutableFolder::TooLong);
+        EXPECT_EQ(found.Directory, ""s);
+        return;
+    }
+    ASSERT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_EQ(found.Directory.back(), '\\');
+    EXPECT_LE(found.Directory.size(), LongestExecutableDirectory);
+    EXPECT_EQ(Wide(found.Directory) == folder + L"\\", row.named == Named::AsItIs)
+        << found.Directory;
+    EnsureVideosFolder(found.Directory);
+    EXPECT_TRUE(WideFolderExists(folder + L"\\My Videos"))
+        << "\"My Videos\" was not made in the program's folder";
+}
+
+const FolderRow folderRows[] = {
+    {"Plain", {}, Named::AsItIs},
+    // Letters of the code page beyond ASCII (Wine's code page is 1252) are said as they are.
+    {"CodePageLetters", {L"\u0160koda Caf\u00e9"}, Named::AsItIs},
+    // Letters no Western code page has: only the short name can say the folder.
+    {"LettersOutsideTheCodePage",
+     {L"\u041f\u043e\u043b\u044c\u0437\u043e\u0432\u0430\u0442\u0435\u043b\u044c"},
+     Named::ByItsShortName},
+    {"PathTooLongButShortNamed",
+     {std::wstring(60, L'a'), std::wstring(60, L'b'), std::wstring(60, L'c'),
+      std::wstring(60, L'd')},
+     Named::ByItsShortName},
+    {"PathTooLongEvenShortNamed", std::vector<std::wstring>(26, L"folder12"), Named::NotAtAll},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ExecutableFolderName, ::testing::ValuesIn(folderRows),
+                         RowName<FolderRow>);
+
+// The running program's own folder comes the same way.
+TEST(RunningProgram, FolderIsSaidInTheCodePage) {
+    const ExecutableFolder found = LocateExecutableFolder();
+    ASSERT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_NE(GetFileAttributesA((found.Directory + "windows_tests.exe").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
 
 }  // namespace

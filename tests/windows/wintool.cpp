@@ -13,6 +13,8 @@
 //                                         the area, then one per child (role, name, state,
 //                                         place on the screen)
 //   wintool OUT accpress CLASS NAME       the default action of that window's child so named
+//   wintool OUT close CLASS               posts WM_CLOSE to the first top-level window of that
+//                                         class, as another program asking it to close does
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -270,6 +272,12 @@ bool PressAccessible(const std::string& className, const std::string& name) {
     return pressed;
 }
 
+// Another program's request to close: a posted WM_CLOSE, whatever the window is doing.
+bool PostClose(const std::string& className) {
+    HWND window = FindWindowA(className.c_str(), nullptr);
+    return window && PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -309,6 +317,9 @@ int main(int argc, char** argv) {
         status = PressAccessible(argv[3], argv[4]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "pressed" : "not found");
         CoUninitialize();
+    } else if (command == "close" && argc == 4) {
+        status = PostClose(argv[3]) ? 0 : 1;
+        std::fprintf(out, "%s\n", status == 0 ? "posted" : "not found");
     } else {
         status = 2;
     }

@@ -18,6 +18,12 @@
 // its completion or for Disconnect, whichever comes first. A synchronous call cannot be woken
 // reliably (closing its handle from another thread does not end a wait for data everywhere), and
 // this way only the Get's own thread ever closes a handle.
+//
+// The waits are a condition variable's, not events': WinHTTP hands a body on in pieces of its
+// own receive buffer (8 KiB under Wine), so a video is tens of thousands of calls, most of which
+// complete at once on the calling thread. An event costs a round trip to the system (under Wine,
+// to the wineserver) for each signal and each wait; a condition variable only when a thread
+// really sleeps.
 
 namespace {
 
@@ -135,13 +141,44 @@ DWORD StatusCode(HINTERNET request) {
 // handle's closing notice, the last one, frees it. So a Get that stops waiting (on Disconnect)
 // can return at once, while a call that the system still finishes writes into memory of its own.
 struct Completion {
-    ~Completion() { CloseHandle(completed); }
-    HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    // Written by the callback before it sets completed.
+    // Under lock: set by the callback as a call completes (with what it says), and by
+    // Disconnect; changed wakes the Get that waits for either.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+    bool completed = false;
+    bool stopped = false;
     DWORD error = 0;
     DWORD bytesAvailable = 0;
     DWORD bytesRead = 0;
     std::vector<char> block = std::vector<char>(ReadBlockSize);  // a read's buffer
+
+    // Called by the callback, on whichever thread WinHTTP completes the call.
+    template <typename Fill>
+    void Complete(Fill fill) {
+        AcquireSRWLockExclusive(&lock);
+        fill(*this);
+        completed = true;
+        // Woken under the lock: the Get cannot go on, and close the handle that frees this,
+        // before the wake-up is done.
+        WakeConditionVariable(&changed);
+        ReleaseSRWLockExclusive(&lock);
+    }
+    void Stop() {
+        AcquireSRWLockExclusive(&lock);
+        stopped = true;
+        WakeConditionVariable(&changed);
+        ReleaseSRWLockExclusive(&lock);
+    }
+    // Waits for the call under way to complete; false when Disconnect came first.
+    bool Await() {
+        AcquireSRWLockExclusive(&lock);
+        while (!completed && !stopped)
+            SleepConditionVariableSRW(&changed, &lock, INFINITE, 0);
+        const bool done = completed;
+        completed = false;
+        ReleaseSRWLockExclusive(&lock);
+        return done;
+    }
 };
 
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
@@ -151,19 +188,19 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, D
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-            SetEvent(completion->completed);
+            completion->Complete([](Completion&) {});
             break;
         case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-            completion->bytesAvailable = *static_cast<DWORD*>(info);
-            SetEvent(completion->completed);
+            completion->Complete(
+                [info](Completion& c) { c.bytesAvailable = *static_cast<DWORD*>(info); });
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-            completion->bytesRead = length;
-            SetEvent(completion->completed);
+            completion->Complete([length](Completion& c) { c.bytesRead = length; });
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-            completion->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
-            SetEvent(completion->completed);
+            completion->Complete([info](Completion& c) {
+                c.error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
+            });
             break;
         case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
             delete completion;
@@ -179,20 +216,20 @@ struct HttpClient::Session {
     ~Session() {
         if (session)
             WinHttpCloseHandle(session);
-        CloseHandle(stop);
     }
     // The session keeps the client's cookies, in memory. The proxy is fixed when a session is
     // opened (the only place every WinHTTP honours it), so a Get with another proxy than the last
     // one opens a new session, and the cookies start again.
     HINTERNET session = nullptr;
     std::wstring proxy;
-    // Set by Disconnect: wakes the Get that waits. Manual reset, cleared as a Get ends.
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The request under way, for Disconnect to wake its Get; under lock.
+    SRWLOCK lock = SRWLOCK_INIT;
+    Completion* current = nullptr;
 };
 
 // One request of a Get: a redirect hop, or the reply whose body is read.
 struct HttpClient::Transfer {
-    explicit Transfer(HttpClient& owner) : client(owner) {}
+    explicit Transfer(HttpClient& owner);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -211,7 +248,21 @@ struct HttpClient::Transfer {
     bool completionHandedOver = false;  // to the request's handle, which frees it
 };
 
+HttpClient::Transfer::Transfer(HttpClient& owner) : client(owner) {
+    // A Disconnect from here on stops this request's waits; one that came before it (since the
+    // Get began) stops them as well.
+    AcquireSRWLockExclusive(&client.session_->lock);
+    client.session_->current = completion;
+    if (client.disconnectRequested_.load())
+        completion->stopped = true;
+    ReleaseSRWLockExclusive(&client.session_->lock);
+}
+
 HttpClient::Transfer::~Transfer() {
+    // Disconnect lets go of the completion before the handle's closing can free it.
+    AcquireSRWLockExclusive(&client.session_->lock);
+    client.session_->current = nullptr;
+    ReleaseSRWLockExclusive(&client.session_->lock);
     // Ends a call still under way, as far as this Get is concerned.
     if (request)
         WinHttpCloseHandle(request);
@@ -221,8 +272,7 @@ HttpClient::Transfer::~Transfer() {
 }
 
 void HttpClient::Transfer::Wait(const char* what) {
-    const HANDLE handles[] = {completion->completed, client.session_->stop};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0)
+    if (!completion->Await())
         throw HttpError("disconnected");
     if (completion->error != 0) {
         SetLastError(completion->error);
@@ -230,16 +280,16 @@ void HttpClient::Transfer::Wait(const char* what) {
     }
 }
 
-HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
-    if (!session_->stop)
-        ThrowLastError("creating an event");
-}
+HttpClient::HttpClient() : session_(std::make_unique<Session>()) {}
 
 HttpClient::~HttpClient() = default;
 
 void HttpClient::Disconnect() {
+    AcquireSRWLockExclusive(&session_->lock);
     disconnectRequested_.store(true);
-    SetEvent(session_->stop);
+    if (session_->current)
+        session_->current->Stop();
+    ReleaseSRWLockExclusive(&session_->lock);
 }
 
 void HttpClient::Get(const std::string& url, OutputStream& stream) {
@@ -249,10 +299,8 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (useProxy && (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535))
         throw HttpError("invalid proxy port " + std::to_string(ProxyParams.ProxyPort));
     // A Stop that came before the connection was opened still ends this Get, and only this one.
-    if (disconnectRequested_.exchange(false)) {
-        ResetEvent(session_->stop);
+    if (disconnectRequested_.exchange(false))
         throw HttpError("disconnected");
-    }
 
     std::wstring proxy;
     if (useProxy) {
@@ -308,20 +356,16 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         }
     } catch (const HttpError&) {
         connected_.store(false);
-        ResetEvent(session_->stop);
         if (disconnectRequested_.exchange(false))
             throw HttpError("disconnected");
         throw;
     }
     connected_.store(false);
     // A Disconnect after the last byte is too late to matter.
-    ResetEvent(session_->stop);
     disconnectRequested_.store(false);
 }
 
 void HttpClient::Transfer::Send(const std::string& address) {
-    if (!completion->completed)
-        ThrowLastError("creating an event");
     std::wstring wide = Widen(address);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;

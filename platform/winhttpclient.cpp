@@ -27,8 +27,10 @@
 
 namespace {
 
-// What one read asks for; WinHTTP hands on what it has, up to this.
+// The body is handed on in blocks of up to this much.
 constexpr DWORD ReadBlockSize = 256 * 1024;
+// The longest a block's bytes wait before they are handed on, when the server is slow or silent.
+constexpr DWORD ReadTakeInterval = 50;
 
 // Our strings are 8-bit text in the system code page; WinHTTP takes UTF-16.
 std::wstring Widen(const std::string& text) {
@@ -140,44 +142,119 @@ DWORD StatusCode(HINTERNET request) {
 // What WinHTTP's callbacks fill in for one request. It belongs to the request's handle: the
 // handle's closing notice, the last one, frees it. So a Get that stops waiting (on Disconnect)
 // can return at once, while a call that the system still finishes writes into memory of its own.
+//
+// The body is read by the callbacks themselves: each piece WinHTTP says has arrived is read at
+// once, into a block, and the next is asked for, all on WinHTTP's thread. The Get's thread only
+// wakes to take the block when it is full, at the end, or after ReadTakeInterval with bytes in
+// it, so that a slow server shows its progress and the bytes before a silence are handed on.
+// Only what has arrived is ever read: a read of more waits until all of it is there.
 struct Completion {
-    // Under lock: set by the callback as a call completes (with what it says), and by
-    // Disconnect; changed wakes the Get that waits for either.
+    // Everything below is under lock. changed wakes the Get.
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
-    bool completed = false;
-    bool stopped = false;
+    bool completed = false;  // the call under way completed (before the body)
+    bool stopped = false;    // Disconnect came
     DWORD error = 0;
-    DWORD bytesAvailable = 0;
-    DWORD bytesRead = 0;
-    std::vector<char> block = std::vector<char>(ReadBlockSize);  // a read's buffer
 
-    // Called by the callback, on whichever thread WinHTTP completes the call.
-    template <typename Fill>
-    void Complete(Fill fill) {
-        AcquireSRWLockExclusive(&lock);
-        fill(*this);
+    // The body's reading.
+    HINTERNET request = nullptr;
+    std::vector<char> block = std::vector<char>(ReadBlockSize);
+    DWORD filled = 0;       // bytes of block read so far
+    bool reading = false;   // a read into block is under way
+    bool paused = false;    // block is full: the Get asks for more once it has taken it
+    bool ended = false;     // the body is over
+    bool closing = false;   // the Get is about to close the request: no more calls
+    int callsUnderWay = 0;  // calls the callbacks are making on the request
+
+    // The Get is woken under the lock: it cannot go on, and close the handle that frees this,
+    // before the wake-up is done.
+    void Wake() { WakeAllConditionVariable(&changed); }
+    void Lock() { AcquireSRWLockExclusive(&lock); }
+    void Unlock() { ReleaseSRWLockExclusive(&lock); }
+
+    void Complete() {
+        Lock();
         completed = true;
-        // Woken under the lock: the Get cannot go on, and close the handle that frees this,
-        // before the wake-up is done.
-        WakeConditionVariable(&changed);
-        ReleaseSRWLockExclusive(&lock);
+        Wake();
+        Unlock();
     }
     void Stop() {
-        AcquireSRWLockExclusive(&lock);
+        Lock();
         stopped = true;
-        WakeConditionVariable(&changed);
-        ReleaseSRWLockExclusive(&lock);
+        Wake();
+        Unlock();
     }
     // Waits for the call under way to complete; false when Disconnect came first.
     bool Await() {
-        AcquireSRWLockExclusive(&lock);
+        Lock();
         while (!completed && !stopped)
             SleepConditionVariableSRW(&changed, &lock, INFINITE, 0);
         const bool done = completed;
         completed = false;
-        ReleaseSRWLockExclusive(&lock);
+        Unlock();
         return done;
+    }
+
+    // Calls WinHTTP on the request from a callback, unless the Get is closing it. Under lock on
+    // entry and on return; released during the call, which may call back at once.
+    template <typename Call>
+    void CallFromCallback(Call call) {
+        if (closing)
+            return;
+        ++callsUnderWay;
+        Unlock();
+        const bool ok = call();
+        const DWORD failure = ok ? 0 : GetLastError();
+        Lock();
+        --callsUnderWay;
+        if (!ok && error == 0) {
+            error = failure;
+            reading = false;
+            Wake();
+        } else if (closing && callsUnderWay == 0) {
+            Wake();
+        }
+    }
+    void OnDataAvailable(DWORD available) {
+        Lock();
+        if (available == 0) {
+            ended = true;
+            Wake();
+        } else {
+            const DWORD room = static_cast<DWORD>(block.size()) - filled;
+            const DWORD wanted = available < room ? available : room;
+            char* into = block.data() + filled;
+            reading = true;
+            CallFromCallback([this, into, wanted] {
+                return WinHttpReadData(request, into, wanted, nullptr) != FALSE;
+            });
+        }
+        Unlock();
+    }
+    void OnReadComplete(DWORD count) {
+        Lock();
+        reading = false;
+        filled += count;
+        if (count == 0) {
+            ended = true;
+            Wake();
+        } else if (filled == block.size()) {
+            paused = true;
+            Wake();
+        } else if (!stopped) {
+            CallFromCallback(
+                [this] { return WinHttpQueryDataAvailable(request, nullptr) != FALSE; });
+        }
+        Unlock();
+    }
+    void OnError(DWORD failure) {
+        Lock();
+        reading = false;
+        if (error == 0)
+            error = failure;
+        completed = true;
+        Wake();
+        Unlock();
     }
 };
 
@@ -188,19 +265,16 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, D
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-            completion->Complete([](Completion&) {});
+            completion->Complete();
             break;
         case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-            completion->Complete(
-                [info](Completion& c) { c.bytesAvailable = *static_cast<DWORD*>(info); });
+            completion->OnDataAvailable(*static_cast<DWORD*>(info));
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-            completion->Complete([length](Completion& c) { c.bytesRead = length; });
+            completion->OnReadComplete(length);
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-            completion->Complete([info](Completion& c) {
-                c.error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
-            });
+            completion->OnError(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
             break;
         case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
             delete completion;
@@ -240,6 +314,8 @@ struct HttpClient::Transfer {
     void ReadBody(OutputStream* stream);
     // Waits for the call under way; throws when it failed or Disconnect came first.
     void Wait(const char* what);
+    // Throws when a call of the request failed.
+    void Fail(const char* what);
 
     HttpClient& client;
     InternetHandle connection;
@@ -263,6 +339,13 @@ HttpClient::Transfer::~Transfer() {
     AcquireSRWLockExclusive(&client.session_->lock);
     client.session_->current = nullptr;
     ReleaseSRWLockExclusive(&client.session_->lock);
+    // No callback may call on the request once it is closed (its handle's value may come
+    // back for another): wait for the calls they are making to return.
+    completion->Lock();
+    completion->closing = true;
+    while (completion->callsUnderWay > 0)
+        SleepConditionVariableSRW(&completion->changed, &completion->lock, INFINITE, 0);
+    completion->Unlock();
     // Ends a call still under way, as far as this Get is concerned.
     if (request)
         WinHttpCloseHandle(request);
@@ -274,8 +357,15 @@ HttpClient::Transfer::~Transfer() {
 void HttpClient::Transfer::Wait(const char* what) {
     if (!completion->Await())
         throw HttpError("disconnected");
-    if (completion->error != 0) {
-        SetLastError(completion->error);
+    Fail(what);
+}
+
+void HttpClient::Transfer::Fail(const char* what) {
+    completion->Lock();
+    const DWORD error = completion->error;
+    completion->Unlock();
+    if (error != 0) {
+        SetLastError(error);
         ThrowLastError(what);
     }
 }
@@ -443,23 +533,44 @@ void HttpClient::Transfer::ReadBody(OutputStream* stream) {
     const std::int64_t expected = AnnouncedLength(request);
     std::int64_t received = 0;
     bool announced = false;
-    for (;;) {
-        // A read is only asked for what has arrived: a read of more waits until the whole
-        // block is there, and a slow or stalled server would show no progress at all.
-        if (!WinHttpQueryDataAvailable(request, nullptr))
+    std::vector<char> taken(ReadBlockSize);
+    completion->Lock();
+    completion->request = request;
+    completion->Unlock();
+    if (!WinHttpQueryDataAvailable(request, nullptr))
+        ThrowLastError("waiting for the reply");
+    for (bool ended = false; !ended;) {
+        Completion& c = *completion;
+        c.Lock();
+        for (;;) {
+            if (c.stopped || c.error != 0)
+                break;
+            if (!c.reading && (c.paused || c.ended))
+                break;
+            if (!SleepConditionVariableSRW(&c.changed, &c.lock, ReadTakeInterval, 0) &&
+                !c.reading && c.filled > 0)
+                break;  // bytes have waited long enough
+        }
+        if (c.stopped) {
+            c.Unlock();
+            throw HttpError("disconnected");
+        }
+        const DWORD error = c.error;
+        const DWORD count = c.filled;
+        const bool resume = c.paused;
+        ended = c.ended;
+        // The callbacks go on into the other block while this one is handed on.
+        if (error == 0) {
+            c.block.swap(taken);
+            c.filled = 0;
+            c.paused = false;
+        }
+        c.Unlock();
+        if (error != 0)
+            Fail("reading the reply");
+        if (resume && !ended && !WinHttpQueryDataAvailable(request, nullptr))
             ThrowLastError("waiting for the reply");
-        Wait("waiting for the reply");
-        if (completion->bytesAvailable == 0)
-            break;
-        const DWORD wanted =
-            completion->bytesAvailable < ReadBlockSize ? completion->bytesAvailable : ReadBlockSize;
-        if (!WinHttpReadData(request, completion->block.data(), wanted, nullptr))
-            ThrowLastError("reading the reply");
-        Wait("reading the reply");
-        const DWORD count = completion->bytesRead;
-        if (count == 0)
-            break;
-        if (!stream)
+        if (!stream || count == 0)
             continue;
         if (!announced) {
             announced = true;
@@ -467,7 +578,7 @@ void HttpClient::Transfer::ReadBody(OutputStream* stream) {
                 client.OnWorkBegin(expected);
         }
         try {
-            stream->Write(completion->block.data(), count);
+            stream->Write(taken.data(), count);
         } catch (const std::exception& e) {
             throw HttpError(std::string("cannot store the reply: ") + e.what());
         }

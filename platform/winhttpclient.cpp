@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addressscheme.h"
+#include "replylength.h"
 
 // HttpClient over WinHTTP, the system's own HTTP stack, so that the Windows program needs no
 // library of another vendor. The same contract as the libcurl client: cookies per client in
@@ -72,14 +73,17 @@ std::int64_t AnnouncedLength(HINTERNET request) {
     wchar_t text[32];
     DWORD size = sizeof text;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                             text, &size, WINHTTP_NO_HEADER_INDEX))
+                             text, &size, WINHTTP_NO_HEADER_INDEX)) {
+        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            throw HttpError("the reply's length is too large");
         return -1;
-    std::int64_t length = 0;
-    for (const wchar_t* c = text; *c; ++c) {
-        if (*c < L'0' || *c > L'9')
-            return -1;
-        length = length * 10 + (*c - L'0');
     }
+    std::string digits;
+    for (const wchar_t* c = text; *c; ++c)
+        digits += *c < 0x80 ? static_cast<char>(*c) : '?';
+    const std::int64_t length = ReplyLength(digits);
+    if (length == ReplyLengthTooLarge)
+        throw HttpError("the reply's length is too large");
     return length;
 }
 
@@ -467,6 +471,8 @@ void HttpClient::Transfer::Send(const std::string& address) {
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    // The fragment names a place in the page for the browser; no request carries it.
+    path.erase(std::min(path.find(L'#'), path.size()));
     if (path.empty())
         path = L"/";
 

@@ -262,6 +262,20 @@ struct Completion {
     }
 };
 
+// TLS 1.2 (and 1.3 where the system has it), which Windows 7 and 8 leave off by default in
+// WinHTTP although most https servers now ask for it. A system that does not know a flag
+// refuses the whole setting: 1.2 alone is tried next, and a system without the option keeps its
+// own default.
+void AllowCurrentTls(HINTERNET session) {
+    for (DWORD protocols : {static_cast<DWORD>(WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 |
+                                               WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3),
+                            static_cast<DWORD>(WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2)}) {
+        if (WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                             sizeof protocols))
+            return;
+    }
+}
+
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
     auto* completion = reinterpret_cast<Completion*>(context);
     if (!completion)
@@ -406,20 +420,25 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (!session_->session || proxy != session_->proxy) {
         if (session_->session)
             WinHttpCloseHandle(session_->session);
+        session_->session = nullptr;
         // No agent of the session's own: each request sends the one it is given. Without a
         // proxy, none at all: the system's setting and the environment never come into it.
-        session_->session = WinHttpOpen(
+        InternetHandle session(WinHttpOpen(
             nullptr, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
             proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
-            WINHTTP_FLAG_ASYNC);
-        if (!session_->session)
+            WINHTTP_FLAG_ASYNC));
+        if (!session)
             ThrowLastError("opening an HTTP session");
-        session_->proxy = proxy;
+        // Without its callback a session's calls would complete unheard and a Get wait for
+        // ever: such a session is not kept.
         if (WinHttpSetStatusCallback(
-                session_->session, &OnStatus,
+                session.get(), &OnStatus,
                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                 0) == WINHTTP_INVALID_STATUS_CALLBACK)
             ThrowLastError("watching the session");
+        AllowCurrentTls(session.get());
+        session_->session = session.release();
+        session_->proxy = proxy;
     }
 
     connected_.store(true);

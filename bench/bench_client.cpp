@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "countingsink.h"
 #include "getpage.h"
 #include "proxyvariables.h"
 #include "sharedstate.h"
@@ -26,19 +27,6 @@
 namespace {
 
 long long placingNs = -1;
-
-// Counts the gauge's reports as the window would receive them, one per change.
-class CountingSink : public TGetPageSink {
-  public:
-    void Progress(int percent) override {
-        ++updates;
-        last = percent;
-    }
-    void Posted(unsigned) override {}
-
-    int updates = 0;
-    int last = -1;
-};
 
 long long NowNs() {
     timespec now{};

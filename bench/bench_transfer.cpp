@@ -278,14 +278,6 @@ int Bench::Run() {
     return 0;
 }
 
-std::string OwnDirectory() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        Fail("cannot find my own executable");
-    return self.parent_path().string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -5,6 +5,8 @@
 #   bench/run_bench.sh --quick              16 and 256 MiB, 3 pairs: a smoke run
 #   bench/run_bench.sh --sizes 1G --pairs 9 any other bench_transfer option
 #   bench/run_bench.sh --candidate PATH     also time another build of bench_client
+# The Windows part (bench/windows_bench.sh: our client under Wine against a plain WinHTTP loop)
+# follows the Linux part; MOSSGRAB_BENCH_WINDOWS=0 leaves it out.
 # Files are written to a new folder under $TMPDIR (default /tmp) and removed at the end;
 # nothing but 127.0.0.1 is ever contacted.
 set -euo pipefail
@@ -48,4 +50,10 @@ pagescan_args=(--benchmark_repetitions=3)
 if [ "$quick" = 1 ]; then pagescan_args=(--benchmark_repetitions=1 --benchmark_min_time=0.1); fi
 "$BIN/bench_pagescan" --page-dir="$WORK/pages" "${pagescan_args[@]}" || status=1
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "${MOSSGRAB_BENCH_WINDOWS:-1}" != 0 ]; then
+  echo
+  windows_args=()
+  if [ "$quick" = 1 ]; then windows_args=(--runs 3); fi
+  "$ROOT/bench/windows_bench.sh" "${windows_args[@]}" || status=1
+fi
 exit "$status"

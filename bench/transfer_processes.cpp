@@ -55,7 +55,8 @@ Spawner::Spawner() : env_(DirectEnvironment()) {
     envp_.push_back(nullptr);
 }
 
-pid_t Spawner::Start(const std::vector<std::string>& args, int* out) const {
+pid_t Spawner::Start(const std::vector<std::string>& args, int* out,
+                     const std::string& outFile) const {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,6 +68,9 @@ pid_t Spawner::Start(const std::vector<std::string>& args, int* out) const {
         if (::pipe2(pipe, O_CLOEXEC) != 0)
             Fail("pipe");
         posix_spawn_file_actions_adddup2(&actions, pipe[1], 1);
+    } else if (!outFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     }
     pid_t pid = -1;
     const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
@@ -82,10 +86,29 @@ pid_t Spawner::Start(const std::vector<std::string>& args, int* out) const {
 }
 
 Child Spawner::Run(const std::vector<std::string>& args, bool capture) const {
+    return Wait(args, capture, {});
+}
+
+Child Spawner::RunThroughFile(const std::vector<std::string>& args,
+                              const std::string& outFile) const {
+    Child child = Wait(args, false, outFile);
+    if (std::FILE* file = std::fopen(outFile.c_str(), "r")) {
+        char buffer[512];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            child.output.append(buffer, got);
+        std::fclose(file);
+    }
+    std::remove(outFile.c_str());
+    return child;
+}
+
+Child Spawner::Wait(const std::vector<std::string>& args, bool capture,
+                    const std::string& outFile) const {
     Child child;
     int out = -1;
     const auto start = Clock::now();
-    const pid_t pid = Start(args, capture ? &out : nullptr);
+    const pid_t pid = Start(args, capture ? &out : nullptr, outFile);
     rusage usage{};
     // The child writes one short line, well inside the pipe's buffer, so reading after
     // the wait cannot hold it up.
@@ -151,6 +174,15 @@ void Server::Stop() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+std::string OwnDirectory() {
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        Fail("cannot find my own executable");
+    const std::string path(self, static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/'));
 }
 
 bool ContentMatches(const std::string& path, std::uint64_t size) {

@@ -26,12 +26,20 @@ class Spawner {
   public:
     Spawner();
 
-    // Starts args and returns its pid; its standard output goes to *out when out is given.
-    pid_t Start(const std::vector<std::string>& args, int* out) const;
+    // Starts args and returns its pid; its standard output goes to *out when out is given,
+    // else to the file outFile names, when it names one.
+    pid_t Start(const std::vector<std::string>& args, int* out,
+                const std::string& outFile = {}) const;
     // Runs args to its end; with capture, keeps its standard output.
     Child Run(const std::vector<std::string>& args, bool capture) const;
+    // The same, its standard output taken through a file: a program under Wine hands its
+    // handles on to Wine's services, which would hold a pipe open past the program's end.
+    Child RunThroughFile(const std::vector<std::string>& args, const std::string& outFile) const;
 
   private:
+    Child Wait(const std::vector<std::string>& args, bool capture,
+               const std::string& outFile) const;
+
     std::vector<std::string> env_;
     std::vector<const char*> envp_;
 };
@@ -59,6 +67,9 @@ class Server {
     int port_ = 0;
     long long cpuUs_ = 0;
 };
+
+// The folder of the running executable, where the benchmark's other programs are.
+std::string OwnDirectory();
 
 // Whether a saved file holds the served bytes. It runs in a forked child: a spawned child's
 // ru_maxrss starts from this process's peak, which must stay small.

@@ -1,11 +1,14 @@
 #include "httpclient.h"
 
 #include "addressscheme.h"
+#include "replylength.h"
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,6 +38,7 @@ struct HttpClient::Transfer {
     bool writeFailed = false;
     std::string writeError;
     bool timedOut = false;
+    bool lengthTooLarge = false;
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -90,9 +94,25 @@ std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size
     return bytes;
 }
 
-std::size_t HttpClient::Transfer::OnHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
-    return size * count;
+std::size_t HttpClient::Transfer::OnHeader(char* data, std::size_t size, std::size_t count,
+                                           void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = Clock::now();
+    const std::size_t bytes = size * count;
+    // libcurl reads a length past its count as no length at all and the body to the
+    // connection's end; the WinHTTP client refuses it, and so does this one.
+    constexpr std::string_view Name = "content-length:";
+    if (bytes > Name.size()) {
+        std::string start(data, Name.size());
+        for (char& c : start)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        if (start == Name && ReplyLength(std::string_view(
+                                 data + Name.size(), bytes - Name.size())) == ReplyLengthTooLarge) {
+            t->lengthTooLarge = true;
+            return 0;
+        }
+    }
+    return bytes;
 }
 
 int HttpClient::Transfer::OnRequestReady(void* user, char*, char*, int, int) {
@@ -126,7 +146,7 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         throw HttpError("cannot create an HTTP session");
     CURL* curl = handle.get();
 
-    Transfer transfer{this, curl, &stream, Clock::now(), 0, false, false, {}, false};
+    Transfer transfer{this, curl, &stream, Clock::now(), 0, false, false, {}, false, false};
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto addHeader = [&headers](const std::string& line) {
@@ -199,6 +219,8 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (result != CURLE_OK) {
         if (transfer.writeFailed)
             throw HttpError("cannot store the reply: " + transfer.writeError);
+        if (transfer.lengthTooLarge)
+            throw HttpError("the reply's length is too large");
         if (transfer.timedOut)
             throw HttpError("read timed out");
         if (disconnected)

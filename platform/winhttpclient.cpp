@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "addressscheme.h"
+#include "replylength.h"
 
 // HttpClient over WinHTTP, the system's own HTTP stack, so that the Windows program needs no
 // library of another vendor. The same contract as the libcurl client: cookies per client in
@@ -18,11 +19,19 @@
 // its completion or for Disconnect, whichever comes first. A synchronous call cannot be woken
 // reliably (closing its handle from another thread does not end a wait for data everywhere), and
 // this way only the Get's own thread ever closes a handle.
+//
+// The waits are a condition variable's, not events': WinHTTP hands a body on in pieces of its
+// own receive buffer (8 KiB under Wine), so a video is tens of thousands of calls, most of which
+// complete at once on the calling thread. An event costs a round trip to the system (under Wine,
+// to the wineserver) for each signal and each wait; a condition variable only when a thread
+// really sleeps.
 
 namespace {
 
-// What one read asks for; WinHTTP hands on what it has, up to this.
+// The body is handed on in blocks of up to this much.
 constexpr DWORD ReadBlockSize = 256 * 1024;
+// The longest a block's bytes wait before they are handed on, when the server is slow or silent.
+constexpr DWORD ReadTakeInterval = 50;
 
 // Our strings are 8-bit text in the system code page; WinHTTP takes UTF-16.
 std::wstring Widen(const std::string& text) {
@@ -64,14 +73,17 @@ std::int64_t AnnouncedLength(HINTERNET request) {
     wchar_t text[32];
     DWORD size = sizeof text;
     if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
-                             text, &size, WINHTTP_NO_HEADER_INDEX))
+                             text, &size, WINHTTP_NO_HEADER_INDEX)) {
+        if (GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+            throw HttpError("the reply's length is too large");
         return -1;
-    std::int64_t length = 0;
-    for (const wchar_t* c = text; *c; ++c) {
-        if (*c < L'0' || *c > L'9')
-            return -1;
-        length = length * 10 + (*c - L'0');
     }
+    std::string digits;
+    for (const wchar_t* c = text; *c; ++c)
+        digits += *c < 0x80 ? static_cast<char>(*c) : '?';
+    const std::int64_t length = ReplyLength(digits);
+    if (length == ReplyLengthTooLarge)
+        throw HttpError("the reply's length is too large");
     return length;
 }
 
@@ -134,15 +146,135 @@ DWORD StatusCode(HINTERNET request) {
 // What WinHTTP's callbacks fill in for one request. It belongs to the request's handle: the
 // handle's closing notice, the last one, frees it. So a Get that stops waiting (on Disconnect)
 // can return at once, while a call that the system still finishes writes into memory of its own.
+//
+// The body is read by the callbacks themselves: each piece WinHTTP says has arrived is read at
+// once, into a block, and the next is asked for, all on WinHTTP's thread. The Get's thread only
+// wakes to take the block when it is full, at the end, or after ReadTakeInterval with bytes in
+// it, so that a slow server shows its progress and the bytes before a silence are handed on.
+// Only what has arrived is ever read: a read of more waits until all of it is there.
 struct Completion {
-    ~Completion() { CloseHandle(completed); }
-    HANDLE completed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    // Written by the callback before it sets completed.
+    // Everything below is under lock. changed wakes the Get.
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+    bool completed = false;  // the call under way completed (before the body)
+    bool stopped = false;    // Disconnect came
     DWORD error = 0;
-    DWORD bytesAvailable = 0;
-    DWORD bytesRead = 0;
-    std::vector<char> block = std::vector<char>(ReadBlockSize);  // a read's buffer
+
+    // The body's reading.
+    HINTERNET request = nullptr;
+    std::vector<char> block = std::vector<char>(ReadBlockSize);
+    DWORD filled = 0;       // bytes of block read so far
+    bool reading = false;   // a read into block is under way
+    bool paused = false;    // block is full: the Get asks for more once it has taken it
+    bool ended = false;     // the body is over
+    bool closing = false;   // the Get is about to close the request: no more calls
+    int callsUnderWay = 0;  // calls the callbacks are making on the request
+
+    // The Get is woken under the lock: it cannot go on, and close the handle that frees this,
+    // before the wake-up is done.
+    void Wake() { WakeAllConditionVariable(&changed); }
+    void Lock() { AcquireSRWLockExclusive(&lock); }
+    void Unlock() { ReleaseSRWLockExclusive(&lock); }
+
+    void Complete() {
+        Lock();
+        completed = true;
+        Wake();
+        Unlock();
+    }
+    void Stop() {
+        Lock();
+        stopped = true;
+        Wake();
+        Unlock();
+    }
+    // Waits for the call under way to complete; false when Disconnect came first.
+    bool Await() {
+        Lock();
+        while (!completed && !stopped)
+            SleepConditionVariableSRW(&changed, &lock, INFINITE, 0);
+        const bool done = completed;
+        completed = false;
+        Unlock();
+        return done;
+    }
+
+    // Calls WinHTTP on the request from a callback, unless the Get is closing it. Under lock on
+    // entry and on return; released during the call, which may call back at once.
+    template <typename Call>
+    void CallFromCallback(Call call) {
+        if (closing)
+            return;
+        ++callsUnderWay;
+        Unlock();
+        const bool ok = call();
+        const DWORD failure = ok ? 0 : GetLastError();
+        Lock();
+        --callsUnderWay;
+        if (!ok && error == 0) {
+            error = failure;
+            reading = false;
+            Wake();
+        } else if (closing && callsUnderWay == 0) {
+            Wake();
+        }
+    }
+    void OnDataAvailable(DWORD available) {
+        Lock();
+        if (available == 0) {
+            ended = true;
+            Wake();
+        } else {
+            const DWORD room = static_cast<DWORD>(block.size()) - filled;
+            const DWORD wanted = available < room ? available : room;
+            char* into = block.data() + filled;
+            reading = true;
+            CallFromCallback([this, into, wanted] {
+                return WinHttpReadData(request, into, wanted, nullptr) != FALSE;
+            });
+        }
+        Unlock();
+    }
+    void OnReadComplete(DWORD count) {
+        Lock();
+        reading = false;
+        filled += count;
+        if (count == 0) {
+            ended = true;
+            Wake();
+        } else if (filled == block.size()) {
+            paused = true;
+            Wake();
+        } else if (!stopped) {
+            CallFromCallback(
+                [this] { return WinHttpQueryDataAvailable(request, nullptr) != FALSE; });
+        }
+        Unlock();
+    }
+    void OnError(DWORD failure) {
+        Lock();
+        reading = false;
+        if (error == 0)
+            error = failure;
+        completed = true;
+        Wake();
+        Unlock();
+    }
 };
+
+// TLS 1.2 (and 1.3 where the system has it), which Windows 7 and 8 leave off by default in
+// WinHTTP although most https servers now ask for it. A system that does not know a flag
+// refuses the whole setting: 1.2 alone is tried next, and a system without the option keeps its
+// own default.
+void AllowCurrentTls(HINTERNET session) {
+    for (DWORD protocols : {static_cast<DWORD>(WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 |
+                                               WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3),
+                            static_cast<DWORD>(WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2)}) {
+        if (WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                             sizeof protocols))
+            return;
+    }
+}
 
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, DWORD length) {
     auto* completion = reinterpret_cast<Completion*>(context);
@@ -151,19 +283,16 @@ void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void* info, D
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
-            SetEvent(completion->completed);
+            completion->Complete();
             break;
         case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
-            completion->bytesAvailable = *static_cast<DWORD*>(info);
-            SetEvent(completion->completed);
+            completion->OnDataAvailable(*static_cast<DWORD*>(info));
             break;
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
-            completion->bytesRead = length;
-            SetEvent(completion->completed);
+            completion->OnReadComplete(length);
             break;
         case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-            completion->error = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
-            SetEvent(completion->completed);
+            completion->OnError(static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError);
             break;
         case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
             delete completion;
@@ -179,20 +308,20 @@ struct HttpClient::Session {
     ~Session() {
         if (session)
             WinHttpCloseHandle(session);
-        CloseHandle(stop);
     }
     // The session keeps the client's cookies, in memory. The proxy is fixed when a session is
     // opened (the only place every WinHTTP honours it), so a Get with another proxy than the last
     // one opens a new session, and the cookies start again.
     HINTERNET session = nullptr;
     std::wstring proxy;
-    // Set by Disconnect: wakes the Get that waits. Manual reset, cleared as a Get ends.
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The request under way, for Disconnect to wake its Get; under lock.
+    SRWLOCK lock = SRWLOCK_INIT;
+    Completion* current = nullptr;
 };
 
 // One request of a Get: a redirect hop, or the reply whose body is read.
 struct HttpClient::Transfer {
-    explicit Transfer(HttpClient& owner) : client(owner) {}
+    explicit Transfer(HttpClient& owner);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
@@ -203,6 +332,8 @@ struct HttpClient::Transfer {
     void ReadBody(OutputStream* stream);
     // Waits for the call under way; throws when it failed or Disconnect came first.
     void Wait(const char* what);
+    // Throws when a call of the request failed.
+    void Fail(const char* what);
 
     HttpClient& client;
     InternetHandle connection;
@@ -211,7 +342,28 @@ struct HttpClient::Transfer {
     bool completionHandedOver = false;  // to the request's handle, which frees it
 };
 
+HttpClient::Transfer::Transfer(HttpClient& owner) : client(owner) {
+    // A Disconnect from here on stops this request's waits; one that came before it (since the
+    // Get began) stops them as well.
+    AcquireSRWLockExclusive(&client.session_->lock);
+    client.session_->current = completion;
+    if (client.disconnectRequested_.load())
+        completion->stopped = true;
+    ReleaseSRWLockExclusive(&client.session_->lock);
+}
+
 HttpClient::Transfer::~Transfer() {
+    // Disconnect lets go of the completion before the handle's closing can free it.
+    AcquireSRWLockExclusive(&client.session_->lock);
+    client.session_->current = nullptr;
+    ReleaseSRWLockExclusive(&client.session_->lock);
+    // No callback may call on the request once it is closed (its handle's value may come
+    // back for another): wait for the calls they are making to return.
+    completion->Lock();
+    completion->closing = true;
+    while (completion->callsUnderWay > 0)
+        SleepConditionVariableSRW(&completion->changed, &completion->lock, INFINITE, 0);
+    completion->Unlock();
     // Ends a call still under way, as far as this Get is concerned.
     if (request)
         WinHttpCloseHandle(request);
@@ -221,25 +373,31 @@ HttpClient::Transfer::~Transfer() {
 }
 
 void HttpClient::Transfer::Wait(const char* what) {
-    const HANDLE handles[] = {completion->completed, client.session_->stop};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0)
+    if (!completion->Await())
         throw HttpError("disconnected");
-    if (completion->error != 0) {
-        SetLastError(completion->error);
+    Fail(what);
+}
+
+void HttpClient::Transfer::Fail(const char* what) {
+    completion->Lock();
+    const DWORD error = completion->error;
+    completion->Unlock();
+    if (error != 0) {
+        SetLastError(error);
         ThrowLastError(what);
     }
 }
 
-HttpClient::HttpClient() : session_(std::make_unique<Session>()) {
-    if (!session_->stop)
-        ThrowLastError("creating an event");
-}
+HttpClient::HttpClient() : session_(std::make_unique<Session>()) {}
 
 HttpClient::~HttpClient() = default;
 
 void HttpClient::Disconnect() {
+    AcquireSRWLockExclusive(&session_->lock);
     disconnectRequested_.store(true);
-    SetEvent(session_->stop);
+    if (session_->current)
+        session_->current->Stop();
+    ReleaseSRWLockExclusive(&session_->lock);
 }
 
 void HttpClient::Get(const std::string& url, OutputStream& stream) {
@@ -249,10 +407,8 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (useProxy && (ProxyParams.ProxyPort < 1 || ProxyParams.ProxyPort > 65535))
         throw HttpError("invalid proxy port " + std::to_string(ProxyParams.ProxyPort));
     // A Stop that came before the connection was opened still ends this Get, and only this one.
-    if (disconnectRequested_.exchange(false)) {
-        ResetEvent(session_->stop);
+    if (disconnectRequested_.exchange(false))
         throw HttpError("disconnected");
-    }
 
     std::wstring proxy;
     if (useProxy) {
@@ -264,20 +420,25 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     if (!session_->session || proxy != session_->proxy) {
         if (session_->session)
             WinHttpCloseHandle(session_->session);
+        session_->session = nullptr;
         // No agent of the session's own: each request sends the one it is given. Without a
         // proxy, none at all: the system's setting and the environment never come into it.
-        session_->session = WinHttpOpen(
+        InternetHandle session(WinHttpOpen(
             nullptr, proxy.empty() ? WINHTTP_ACCESS_TYPE_NO_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
             proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS,
-            WINHTTP_FLAG_ASYNC);
-        if (!session_->session)
+            WINHTTP_FLAG_ASYNC));
+        if (!session)
             ThrowLastError("opening an HTTP session");
-        session_->proxy = proxy;
+        // Without its callback a session's calls would complete unheard and a Get wait for
+        // ever: such a session is not kept.
         if (WinHttpSetStatusCallback(
-                session_->session, &OnStatus,
+                session.get(), &OnStatus,
                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
                 0) == WINHTTP_INVALID_STATUS_CALLBACK)
             ThrowLastError("watching the session");
+        AllowCurrentTls(session.get());
+        session_->session = session.release();
+        session_->proxy = proxy;
     }
 
     connected_.store(true);
@@ -308,20 +469,16 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         }
     } catch (const HttpError&) {
         connected_.store(false);
-        ResetEvent(session_->stop);
         if (disconnectRequested_.exchange(false))
             throw HttpError("disconnected");
         throw;
     }
     connected_.store(false);
     // A Disconnect after the last byte is too late to matter.
-    ResetEvent(session_->stop);
     disconnectRequested_.store(false);
 }
 
 void HttpClient::Transfer::Send(const std::string& address) {
-    if (!completion->completed)
-        ThrowLastError("creating an event");
     std::wstring wide = Widen(address);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
@@ -333,6 +490,8 @@ void HttpClient::Transfer::Send(const std::string& address) {
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
     path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    // The fragment names a place in the page for the browser; no request carries it.
+    path.erase(std::min(path.find(L'#'), path.size()));
     if (path.empty())
         path = L"/";
 
@@ -399,23 +558,44 @@ void HttpClient::Transfer::ReadBody(OutputStream* stream) {
     const std::int64_t expected = AnnouncedLength(request);
     std::int64_t received = 0;
     bool announced = false;
-    for (;;) {
-        // A read is only asked for what has arrived: a read of more waits until the whole
-        // block is there, and a slow or stalled server would show no progress at all.
-        if (!WinHttpQueryDataAvailable(request, nullptr))
+    std::vector<char> taken(ReadBlockSize);
+    completion->Lock();
+    completion->request = request;
+    completion->Unlock();
+    if (!WinHttpQueryDataAvailable(request, nullptr))
+        ThrowLastError("waiting for the reply");
+    for (bool ended = false; !ended;) {
+        Completion& c = *completion;
+        c.Lock();
+        for (;;) {
+            if (c.stopped || c.error != 0)
+                break;
+            if (!c.reading && (c.paused || c.ended))
+                break;
+            if (!SleepConditionVariableSRW(&c.changed, &c.lock, ReadTakeInterval, 0) &&
+                !c.reading && c.filled > 0)
+                break;  // bytes have waited long enough
+        }
+        if (c.stopped) {
+            c.Unlock();
+            throw HttpError("disconnected");
+        }
+        const DWORD error = c.error;
+        const DWORD count = c.filled;
+        const bool resume = c.paused;
+        ended = c.ended;
+        // The callbacks go on into the other block while this one is handed on.
+        if (error == 0) {
+            c.block.swap(taken);
+            c.filled = 0;
+            c.paused = false;
+        }
+        c.Unlock();
+        if (error != 0)
+            Fail("reading the reply");
+        if (resume && !ended && !WinHttpQueryDataAvailable(request, nullptr))
             ThrowLastError("waiting for the reply");
-        Wait("waiting for the reply");
-        if (completion->bytesAvailable == 0)
-            break;
-        const DWORD wanted =
-            completion->bytesAvailable < ReadBlockSize ? completion->bytesAvailable : ReadBlockSize;
-        if (!WinHttpReadData(request, completion->block.data(), wanted, nullptr))
-            ThrowLastError("reading the reply");
-        Wait("reading the reply");
-        const DWORD count = completion->bytesRead;
-        if (count == 0)
-            break;
-        if (!stream)
+        if (!stream || count == 0)
             continue;
         if (!announced) {
             announced = true;
@@ -423,7 +603,7 @@ void HttpClient::Transfer::ReadBody(OutputStream* stream) {
                 client.OnWorkBegin(expected);
         }
         try {
-            stream->Write(completion->block.data(), count);
+            stream->Write(taken.data(), count);
         } catch (const std::exception& e) {
             throw HttpError(std::string("cannot store the reply: ") + e.what());
         }

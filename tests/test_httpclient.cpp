@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "httpclient.h"
+#include "support/requestline.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
 
@@ -22,6 +23,17 @@ class FailingStream : public OutputStream {
   public:
     void Write(const char*, std::size_t) override { throw std::runtime_error("disk full"); }
 };
+
+// What a Get fails with; one that succeeds fails the test.
+std::string FailureOf(HttpClient& client, const std::string& url, OutputStream& out) {
+    try {
+        client.Get(url, out);
+    } catch (const HttpError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << url << " was fetched";
+    return {};
+}
 
 class HttpClientTest : public ::testing::Test {
   protected:
@@ -92,6 +104,52 @@ TEST_F(HttpClientTest, ConnectionEndsWithTheGet) {
     service.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
+
+// A dragged link may end in a fragment (#t=90): it names a place in the page for the browser,
+// and neither client sends it, directly or through a proxy.
+TEST_F(HttpClientTest, TheFragmentIsNeverSent) {
+    RequestLineServer server;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    StringStream out;
+    client_.Get(base + "/watch?v=abc#t=90", out);
+    EXPECT_EQ(out.bytes, "page");
+    EXPECT_EQ(server.LastRequestLine(), "GET /watch?v=abc HTTP/1.1");
+
+    HttpClient proxied;
+    proxied.ProxyParams.ProxyServer = "127.0.0.1";
+    proxied.ProxyParams.ProxyPort = server.Port();
+    proxied.Get("http://www.youtube.com/watch#top", out);
+    EXPECT_EQ(server.LastRequestLine(), "GET http://www.youtube.com/watch HTTP/1.1");
+}
+
+// A Content-Length past any 64-bit count is refused before a byte is handed on, not read as
+// whatever the count wraps to, nor as no length at all.
+TEST_F(HttpClientTest, LengthPastAnyCountIsRefused) {
+    video_.delivery = VideoService::Delivery::LengthPastAnyCount;
+    service_.AddVideo(video_);
+    bool begun = false;
+    client_.OnWorkBegin = [&begun](std::int64_t) { begun = true; };
+    StringStream out;
+    EXPECT_EQ(FailureOf(client_, Url("/videos/abc.flv"), out), "the reply's length is too large");
+    EXPECT_FALSE(begun);
+    EXPECT_TRUE(out.bytes.empty());
+}
+
+#ifdef _WIN32
+// Every hop goes through the client's own check of an address, not only through what WinHTTP
+// makes of it: WinHTTP would follow a Location with a blank in it. (libcurl escapes the blank
+// and follows; it never sees such an address.)
+TEST_F(HttpClientTest, RedirectToAnAddressTheCheckRefusesEndsTheGet) {
+    client_.HandleRedirects = true;
+    service_.SetRedirect("/moved", Url("/a b"));
+    service_.SetPage("/a b", "not to be fetched");
+    StringStream out;
+    EXPECT_EQ(FailureOf(client_, Url("/moved"), out),
+              "redirected: the address contains blanks or control characters");
+    EXPECT_EQ(service_.Requests().size(), 1u);
+    EXPECT_TRUE(out.bytes.empty());
+}
+#endif
 
 TEST_F(HttpClientTest, BodyWithoutLengthAnnouncesUnknownSize) {
     video_.delivery = VideoService::Delivery::WithoutLength;

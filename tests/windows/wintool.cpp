@@ -15,6 +15,9 @@
 //   wintool OUT accpress CLASS NAME       the default action of that window's child so named
 //   wintool OUT close CLASS               posts WM_CLOSE to the first top-level window of that
 //                                         class, as another program asking it to close does
+//   wintool OUT usage CLASS               what the process of the first top-level window of that
+//                                         class holds: "handles N working_kib W
+//                                         peak_working_kib P"
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -24,6 +27,7 @@
 #include <windows.h>
 
 #include <oleacc.h>
+#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -278,6 +282,65 @@ bool PostClose(const std::string& className) {
     return window && PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// The handles a process holds, counted in the system's list of every handle
+// (NtQuerySystemInformation, SystemHandleInformation): Wine answers GetProcessHandleCount for
+// another process with 0.
+struct HandleEntry {
+    ULONG ownerProcess;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct HandleList {
+    ULONG count;
+    HandleEntry entries[1];
+};
+
+long CountHandles(DWORD process) {
+    using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return -1;
+    constexpr ULONG SystemHandleInformation = 16;
+    constexpr LONG InfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::string buffer(64 * 1024, '\0');
+    LONG status;
+    while ((status = query(SystemHandleInformation, buffer.data(),
+                           static_cast<ULONG>(buffer.size()), nullptr)) == InfoLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status < 0)
+        return -1;
+    const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
+    long count = 0;
+    for (ULONG i = 0; i < list->count; ++i)
+        count += list->entries[i].ownerProcess == process ? 1 : 0;
+    return count;
+}
+
+// What the process of the window holds: its handles, and its working set.
+bool PrintUsage(const char* windowClass) {
+    const HWND window = FindWindowA(windowClass, nullptr);
+    DWORD id = 0;
+    if (!window || !GetWindowThreadProcessId(window, &id))
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    if (!process)
+        return false;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    const bool known = K32GetProcessMemoryInfo(process, &memory, sizeof memory);
+    if (known) {
+        std::fprintf(out, "handles %ld working_kib %llu peak_working_kib %llu\n", CountHandles(id),
+                     static_cast<unsigned long long>(memory.WorkingSetSize / 1024),
+                     static_cast<unsigned long long>(memory.PeakWorkingSetSize / 1024));
+    }
+    CloseHandle(process);
+    return known;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,6 +383,8 @@ int main(int argc, char** argv) {
     } else if (command == "close" && argc == 4) {
         status = PostClose(argv[3]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "posted" : "not found");
+    } else if (command == "usage" && argc == 4) {
+        status = PrintUsage(argv[3]) ? 0 : 1;
     } else {
         status = 2;
     }

@@ -13,6 +13,10 @@
 // border icons (minimise, maximise or restore, roll up or down, close), and the borders. Moving and
 // sizing are the system's: hit-testing tells it where the caption and the borders are. The
 // window passes its messages through HandleMessage first.
+//
+// Its code, by job: skinnedframe.cpp the messages, the buttons' names and presses;
+// skinnedframehittest.cpp places, hit-testing and the frame's own moves (buttons held with the
+// mouse, roll-up, maximise); skinnedframepaint.cpp painting; skinnedframemenu.cpp the system menu.
 class TSkinnedFrame {
   public:
     enum Button {
@@ -57,6 +61,8 @@ class TSkinnedFrame {
 
   private:
     LRESULT HitTest(POINT screenPoint) const;
+    // The mouse on the frame's buttons: hover, press and release with the mouse captured.
+    bool HandleMouse(UINT message, WPARAM, LPARAM lParam, LRESULT& result);
     Button ButtonAt(POINT windowPoint) const;
     bool ButtonEnabled(Button button) const;
     void Press(Button button);

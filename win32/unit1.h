@@ -23,7 +23,7 @@ constexpr const char* ApplicationTitle = "Mossgrab";
 //                      attempt asks of a window (the view operations)
 //   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts
 //   controls.cpp       the window classes of the panel, the gauge and the picture
-//   skinnedframe.cpp   the skinned frame (skin.cpp reads the skin)
+//   skinnedframe*.cpp  the skinned frame (skin.cpp reads the skin)
 //   browserhost.cpp    the system's web browser control, hosted in place
 class TForm1 : private AttemptView {
   public:

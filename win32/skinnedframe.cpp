@@ -14,12 +14,8 @@ constexpr UINT WM_PRESS_FRAME_BUTTON = WM_APP + 1;
 }  // namespace
 
 TSkinnedFrame::TSkinnedFrame(HWND window, HINSTANCE instance)
-    : window_(window), skin_(TSkin::Load(instance)) {
-    captionFont_ =
-        CreateFontA(-skin_.FontPixelSize, 0, 0, 0, skin_.FontBold ? FW_BOLD : FW_NORMAL, FALSE,
-                    FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, skin_.FontFamily.c_str());
-    smallIcon_ = static_cast<HICON>(LoadImageA(instance, MOSSGRAB_ICON, IMAGE_ICON, 16, 16, 0));
+    : window_(window), instance_(instance), skin_(TSkin::Load(instance)) {
+    SetDpi(96);
 
     accessibleButtons_.Count = ButtonCount;
     accessibleButtons_.Name = [this](int button) {
@@ -41,24 +37,55 @@ TSkinnedFrame::TSkinnedFrame(HWND window, HINSTANCE instance)
 }
 
 TSkinnedFrame::~TSkinnedFrame() {
+    ReleaseScaledParts();
+}
+
+void TSkinnedFrame::ReleaseScaledParts() {
     if (captionFont_)
         DeleteObject(captionFont_);
     if (smallIcon_)
         DestroyIcon(smallIcon_);
+    captionFont_ = nullptr;
+    smallIcon_ = nullptr;
+}
+
+// The skin's metrics are the designer's at 96 dots per inch; the pictures are stretched into
+// the scaled places when painted.
+void TSkinnedFrame::SetDpi(int dpi) {
+    const int previous = dpi_;
+    dpi_ = dpi;
+    const auto scale = [dpi](int value) { return MulDiv(value, dpi, 96); };
+    scaled_ = skin_;
+    for (int* metric : {&scaled_.BorderWidth, &scaled_.CornerGrip, &scaled_.CaptionHeight,
+                        &scaled_.TextIndent, &scaled_.FontPixelSize, &scaled_.ButtonWidth,
+                        &scaled_.ButtonHeight, &scaled_.ButtonSpacing, &scaled_.ButtonMargin})
+        *metric = scale(*metric);
+    if (unrolledHeight_ > 0)
+        unrolledHeight_ = MulDiv(unrolledHeight_, dpi, previous);
+
+    ReleaseScaledParts();
+    captionFont_ =
+        CreateFontA(-scaled_.FontPixelSize, 0, 0, 0, skin_.FontBold ? FW_BOLD : FW_NORMAL, FALSE,
+                    FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, skin_.FontFamily.c_str());
+    const int icon = scale(16);
+    smallIcon_ =
+        static_cast<HICON>(LoadImageA(instance_, MOSSGRAB_ICON, IMAGE_ICON, icon, icon, 0));
+    Redraw();
 }
 
 SIZE TSkinnedFrame::OuterSize(int clientWidth, int clientHeight) const {
-    return {clientWidth + 2 * skin_.BorderWidth,
-            clientHeight + skin_.CaptionHeight + 2 * skin_.BorderWidth};
+    return {clientWidth + 2 * scaled_.BorderWidth,
+            clientHeight + scaled_.CaptionHeight + 2 * scaled_.BorderWidth};
 }
 
 RECT TSkinnedFrame::ClientRect() const {
     RECT frame{};
     GetWindowRect(window_, &frame);
-    const int border = skin_.BorderWidth;
-    return {border, border + skin_.CaptionHeight,
+    const int border = scaled_.BorderWidth;
+    return {border, border + scaled_.CaptionHeight,
             std::max(border, static_cast<int>(frame.right - frame.left) - border),
-            std::max(border + skin_.CaptionHeight,
+            std::max(border + scaled_.CaptionHeight,
                      static_cast<int>(frame.bottom - frame.top) - border)};
 }
 
@@ -89,8 +116,10 @@ const char* TSkinnedFrame::ButtonName(Button button) const {
     }
 }
 
+// While a modal box has the window disabled no button acts: a close carried out under the box
+// would pull the window away from the code that waits for the box.
 bool TSkinnedFrame::ButtonEnabled(Button button) const {
-    return button != RollButton || IsNormalState();
+    return IsWindowEnabled(window_) && (button != RollButton || IsNormalState());
 }
 
 bool TSkinnedFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -170,11 +199,14 @@ bool TSkinnedFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             // Rolled up, the window is only its caption; the system must not hold it taller.
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             const SIZE smallest = OuterSize(0, 0);
-            limits->ptMinTrackSize = {smallest.cx + 6 * skin_.ButtonWidth, smallest.cy};
-            return false;
+            limits->ptMinTrackSize = {smallest.cx + 6 * scaled_.ButtonWidth, smallest.cy};
+            LimitToWorkArea(*limits);
+            result = 0;
+            return true;
         }
         case WM_SIZE:
         case WM_SETTEXT:
+        case WM_ENABLE:
             Redraw();
             return false;
         default:
@@ -183,6 +215,9 @@ bool TSkinnedFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
 }
 
 void TSkinnedFrame::Press(Button button) {
+    // A press asked for before a box disabled the window may arrive while it is open.
+    if (!ButtonEnabled(button))
+        return;
     switch (button) {
         case SystemMenuButton:
             ShowSystemMenu();

@@ -34,6 +34,11 @@ class TSkinnedFrame {
     TSkinnedFrame(const TSkinnedFrame&) = delete;
     TSkinnedFrame& operator=(const TSkinnedFrame&) = delete;
 
+    // The scale of the frame: its metrics and pictures at this many dots per inch (96: the
+    // designer's own).
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
+
     // The window's outer size for a client area of this size.
     SIZE OuterSize(int clientWidth, int clientHeight) const;
     // Where the client area's window goes inside the frame, in window coordinates.
@@ -72,9 +77,15 @@ class TSkinnedFrame {
     bool IsNormalState() const;
     void UpdateSystemMenu(HMENU menu) const;
     POINT ToWindow(POINT screenPoint) const;
+    void ReleaseScaledParts();
+    // Maximised, the window covers the work area of its monitor, frame and all.
+    void LimitToWorkArea(MINMAXINFO& limits) const;
 
     HWND window_;
+    HINSTANCE instance_;
     TSkin skin_;
+    TSkinLook scaled_;  // the skin's metrics at the frame's scale
+    int dpi_ = 96;
     HFONT captionFont_ = nullptr;
     HICON smallIcon_ = nullptr;
     bool active_ = true;

@@ -21,16 +21,16 @@ RECT Sized(int left, int top, int width, int height) {
 RECT TSkinnedFrame::ButtonRect(Button button) const {
     RECT frame{};
     GetWindowRect(window_, &frame);
-    const int border = skin_.BorderWidth;
-    const int width = skin_.ButtonWidth;
-    const int top = border + (skin_.CaptionHeight - skin_.ButtonHeight) / 2;
+    const int border = scaled_.BorderWidth;
+    const int width = scaled_.ButtonWidth;
+    const int top = border + (scaled_.CaptionHeight - scaled_.ButtonHeight) / 2;
     const int captionRight = frame.right - frame.left - border;
-    const int closeLeft = captionRight - skin_.ButtonMargin - width;
-    const int rollLeft = closeLeft - 4 * skin_.ButtonSpacing - width;
+    const int closeLeft = captionRight - scaled_.ButtonMargin - width;
+    const int rollLeft = closeLeft - 4 * scaled_.ButtonSpacing - width;
     int left = 0;
     switch (button) {
         case SystemMenuButton:
-            left = border + skin_.ButtonMargin;
+            left = border + scaled_.ButtonMargin;
             break;
         case CloseButton:
             left = closeLeft;
@@ -39,15 +39,15 @@ RECT TSkinnedFrame::ButtonRect(Button button) const {
             left = rollLeft;
             break;
         case MaximizeButton:
-            left = rollLeft - skin_.ButtonSpacing - width;
+            left = rollLeft - scaled_.ButtonSpacing - width;
             break;
         case MinimizeButton:
-            left = rollLeft - 2 * (skin_.ButtonSpacing + width);
+            left = rollLeft - 2 * (scaled_.ButtonSpacing + width);
             break;
         default:
             return {};
     }
-    return Sized(left, top, width, skin_.ButtonHeight);
+    return Sized(left, top, width, scaled_.ButtonHeight);
 }
 
 TSkinnedFrame::Button TSkinnedFrame::ButtonAt(POINT windowPoint) const {
@@ -73,12 +73,12 @@ LRESULT TSkinnedFrame::HitTest(POINT screenPoint) const {
     if (button != NoButton)
         return ButtonHits[button];
 
-    const int border = skin_.BorderWidth;
+    const int border = scaled_.BorderWidth;
     const bool onBorder =
         at.x < border || at.y < border || at.x >= width - border || at.y >= height - border;
     if (onBorder && IsNormalState()) {
         // Near a corner a press takes both edges, so the grip is wider than the thin border.
-        const int grip = std::max(border, skin_.CornerGrip);
+        const int grip = std::max(border, scaled_.CornerGrip);
         const bool left = at.x < grip;
         const bool right = at.x >= width - grip;
         // Rolled up, the height is the caption's: only the width may change.
@@ -101,7 +101,7 @@ LRESULT TSkinnedFrame::HitTest(POINT screenPoint) const {
         if (bottom)
             return HTBOTTOM;
     }
-    if (at.y < border + skin_.CaptionHeight)
+    if (at.y < border + scaled_.CaptionHeight)
         return HTCAPTION;
     return onBorder ? HTBORDER : HTCLIENT;
 }
@@ -173,6 +173,19 @@ bool TSkinnedFrame::HandleMouse(UINT message, WPARAM, LPARAM lParam, LRESULT& re
         default:
             return false;
     }
+}
+
+// The system would maximise a window with a sizing frame past the monitor's edges by that frame,
+// and over the taskbar: this frame is painted inside the window, so the window is held to the
+// work area. The position is the system's: relative to the monitor's own corner.
+void TSkinnedFrame::LimitToWorkArea(MINMAXINFO& limits) const {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    limits.ptMaxPosition = {info.rcWork.left - info.rcMonitor.left,
+                            info.rcWork.top - info.rcMonitor.top};
+    limits.ptMaxSize = {info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top};
 }
 
 void TSkinnedFrame::ToggleMaximized() {

@@ -34,8 +34,9 @@ void TSkinnedFrame::PaintButton(HDC dc, Button button) const {
         state = TSkin::Hover;
     DrawPicture(dc, skin_.Buttons, ToRect(skin_.ButtonSource(glyph, state)), place);
     if (button == SystemMenuButton && smallIcon_) {
-        DrawIconEx(dc, (place.left + place.right - 16) / 2, (place.top + place.bottom - 16) / 2,
-                   smallIcon_, 16, 16, 0, nullptr, DI_NORMAL);
+        const int icon = MulDiv(16, dpi_, 96);
+        DrawIconEx(dc, (place.left + place.right - icon) / 2, (place.top + place.bottom - icon) / 2,
+                   smallIcon_, icon, icon, 0, nullptr, DI_NORMAL);
     }
 }
 
@@ -52,7 +53,7 @@ void TSkinnedFrame::Paint(HDC windowDc) {
     HGDIOBJ oldCanvas = SelectObject(dc, canvas);
 
     const TSkin::BorderColors& colors = active_ ? skin_.ActiveBorder : skin_.InactiveBorder;
-    const int border = skin_.BorderWidth;
+    const int border = scaled_.BorderWidth;
     const auto fill = [dc](const RECT& area, COLORREF colour, bool outline) {
         HBRUSH brush = CreateSolidBrush(colour);
         if (outline)
@@ -68,7 +69,7 @@ void TSkinnedFrame::Paint(HDC windowDc) {
     fill(all, ToColorRef(colors.Outer), true);
 
     const TSkin::Picture& caption = active_ ? skin_.ActiveCaption : skin_.InactiveCaption;
-    const RECT captionArea{border, border, width - border, border + skin_.CaptionHeight};
+    const RECT captionArea{border, border, width - border, border + scaled_.CaptionHeight};
     DrawPicture(dc, caption, {0, 0, caption.Width, caption.Height}, captionArea);
     for (int b = 0; b < ButtonCount; ++b)
         PaintButton(dc, static_cast<Button>(b));
@@ -76,8 +77,8 @@ void TSkinnedFrame::Paint(HDC windowDc) {
     char title[512]{};
     GetWindowTextA(window_, title, sizeof title);
     RECT titleArea = captionArea;
-    titleArea.left = ButtonRect(SystemMenuButton).right + skin_.TextIndent;
-    titleArea.right = ButtonRect(MinimizeButton).left - skin_.TextIndent;
+    titleArea.left = ButtonRect(SystemMenuButton).right + scaled_.TextIndent;
+    titleArea.right = ButtonRect(MinimizeButton).left - scaled_.TextIndent;
     if (titleArea.right > titleArea.left) {
         HGDIOBJ oldFont = SelectObject(dc, captionFont_);
         SetBkMode(dc, TRANSPARENT);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browserhost.h"
 #include "downloadattempt.h"
@@ -85,6 +86,10 @@ class TForm1 : private AttemptView {
     LRESULT ControlColour(HWND control, HDC dc);
     bool SetControlCursor(HWND control, WORD hit);
     void CreateControls();
+    // The controls, their font and the frame at the window's scale: the designer's places at
+    // 96 dots per inch, multiplied out.
+    void ApplyDpi(int dpi);
+    int Scaled(int value) const { return MulDiv(value, dpi_, 96); }
     void LayOut();
     void FormCreate();
     void FormDestroy();
@@ -114,5 +119,8 @@ class TForm1 : private AttemptView {
     HWND pictureTip_ = nullptr;
     HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
     HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
+    int dpi_ = 96;
+    // Each control of the top strip with its place and size as the designer set them.
+    std::vector<std::pair<HWND, RECT>> designPlaces_;
     bool oleReady_ = false;
 };

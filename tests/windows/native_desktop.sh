@@ -162,6 +162,8 @@ right=$(($(col "$line" 5) + $(col "$line" 7)))
 for name in "Window menu" Minimise Maximise "Roll up" Close; do
   found=$(accessible_line TForm1 "push button" "$name")
   [ -n "$found" ] || problem "no push button '$name' on the frame: $(cut -f2,3 "$scratch/wt.txt" | tr '\t\n' ': ')"
+  # A normal window: every button can act.
+  [ -z "$found" ] || [ -z "$(col "$found" 4)" ] || problem "'$name' is said to be $(col "$found" 4)"
 done
 # Close is the right-most button, inside the caption.
 read -r cl ct cw ch <<<"$(accessible_line TForm1 "push button" Close | cut -f5)"
@@ -448,8 +450,99 @@ xdotool key Escape
 wait_for 5 menu_gone || problem "Escape did not close the system menu"
 finish_case "frame: moved by its caption and sized by its border through the system, roll-up and down, maximise and restore, the system menu from Alt+Space and from its button"
 
+# ---- The frame's state as a reader hears it, maximised to the work area, and under a box ----------
+# frame_states: "name=state" of the frame's five buttons, state "" or "unavailable".
+frame_states() {
+  wt accessible TForm1
+  awk -F'\t' '$2 == "push button" {printf "%s=%s;", $3, $4}' "$scratch/wt.txt"
+}
+state_is() { [ "$(col "$(main_line)" 13)" = "$1" ]; }
+maximized() { list; state_is maximized; }
+normal() { list; state_is normal; }
+wt accpress TForm1 Maximise
+if wait_for 5 maximized; then
+  sleep 1
+  wt monitor TForm1
+  window=$(awk '$1 == "window" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  work=$(awk '$1 == "work" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  [ -n "$work" ] && [ "$window" = "$work" ] ||
+    problem "maximised, the window is at $window, its monitor's work area is $work"
+  # Maximised, the window cannot be rolled up, and says so.
+  [ "$(frame_states)" = "Window menu=;Minimise=;Restore=;Roll up=unavailable;Close=;" ] ||
+    problem "maximised, the frame's buttons read $(frame_states)"
+  wt accpress TForm1 Restore
+  wait_for 5 normal || problem "'Restore' left the window $(col "$(main_line)" 13)"
+  sleep 1  # the window manager's last move of the restore
+else
+  problem "'Maximise' through accessibility left the window $(col "$(main_line)" 13)"
+fi
+finish_case "maximise: the window covers exactly its monitor's work area; the frame's buttons say which of them can act"
+
+# While a box of the attempt is open the window is disabled, and its frame's buttons neither act
+# nor claim they could: a close under the box would pull the window from the code that waits.
+list
+before=$(col "$(main_line)" 5-8)
+wt clipboard "moss in the rain"
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+if wait_for 20 dialog_shown Mossgrab; then
+  [ "$(frame_states)" = "Window menu=unavailable;Minimise=unavailable;Maximise=unavailable;Roll up=unavailable;Close=unavailable;" ] ||
+    problem "under the box the frame's buttons read $(frame_states)"
+  wt accpress TForm1 "Roll up"
+  wt accpress TForm1 Close
+  sleep 2
+  list
+  if ! kill -0 "$app_pid" 2>/dev/null || [ -z "$(main_line)" ]; then
+    problem "a press of Close under the box ended the program"
+    start_program
+  else
+    [ "$(col "$(main_line)" 5-8)" = "$before" ] ||
+      problem "a press of 'Roll up' under the box moved the window from $before to $(col "$(main_line)" 5-8)"
+    if answer_box Mossgrab OK "Please type URL correctly"; then
+      answer_box Mossgrab OK "Download error, please check your internet connection and retry"
+    fi
+  fi
+else
+  wt focus
+  problem "no box for a paste that is no link (the keyboard with $(cut -f1 "$scratch/wt.txt"))"
+fi
+finish_case "modal box: under a box of the attempt the frame's buttons read unavailable, and pressing Close or 'Roll up' through accessibility does nothing"
+
 # ---- Alt+F4 closes the window and ends the program ---------------------------------------------
 xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "close: Alt+F4 closes the window and ends the program"
+
+# ---- At 150 %: every control at 1.5 times the designer's place and size ------------------------
+# Wine's scale is LogPixels in the registry, read when a program starts: set for this start alone
+# and put back at once, so that the prefix the next run finds is at 100 % again.
+set_log_pixels() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >>"$scratch/wine.log" 2>&1
+}
+set_log_pixels 144
+start_program
+set_log_pixels 96
+list
+line=$(main_line)
+# 1239 x 888 inside borders of 6 and a caption of 42 pixels, centred on 1280 x 1024.
+[ "$(col "$line" 5-8)" = "$(printf '14\t41\t1251\t942')" ] || problem "window at $(col "$line" 5-8)"
+tree=$(main_tree)
+# Each value at 1.5 times, give or take the pixel that rounding a half or a derived size costs.
+while IFS='|' read -r depth class text left top width height visible; do
+  match=$(echo "$tree" | T=$text awk -F'\t' -v d="$depth" -v c="$class" -v l="$left" -v tp="$top" \
+      -v w="$width" -v h="$height" -v v="$visible" '
+      function near(value, design) { return value - design * 1.5 <= 1 && design * 1.5 - value <= 1 }
+      $1 == d && $3 == c && $4 == ENVIRON["T"] && near($5, l) && near($6, tp) && near($8, h) &&
+      (w == "*" ? $7 >= 258 : near($7, w)) && $9 == v')
+  [ -n "$match" ] || problem "no $class '$text' at 1.5 times $left,$top ${width}x$height"
+done <<<"$expected"
+finish_case "scale: at 150 % (LogPixels 144) the window and every control stand at 1.5 times the designer's place and size"
+if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT_150:-}" ]; then
+  import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
+    "$MOSSGRAB_WINDOWS_SCREENSHOT_150"
+fi
+xdotool key alt+F4
+wait_for 15 program_gone || problem "Alt+F4 did not end the program at 150 %"
+finish_case "close at 150 %: Alt+F4 ends the program"

@@ -13,6 +13,9 @@
 //                                         the area, then one per child (role, name, state,
 //                                         place on the screen)
 //   wintool OUT accpress CLASS NAME       the default action of that window's child so named
+//   wintool OUT monitor CLASS             the first window of that class, its monitor and the
+//                                         monitor's work area: three lines "name left top
+//                                         right bottom"
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -270,6 +273,26 @@ bool PressAccessible(const std::string& className, const std::string& name) {
     return pressed;
 }
 
+// ---- Monitors -------------------------------------------------------------------------
+
+void PrintArea(const char* name, const RECT& area) {
+    std::fprintf(out, "%s %ld %ld %ld %ld\n", name, area.left, area.top, area.right, area.bottom);
+}
+
+bool DescribeMonitor(const std::string& className) {
+    HWND window = FindByClass(nullptr, className);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!window || !GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+        return false;
+    RECT place{};
+    GetWindowRect(window, &place);
+    PrintArea("window", place);
+    PrintArea("monitor", info.rcMonitor);
+    PrintArea("work", info.rcWork);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -278,6 +301,9 @@ int main(int argc, char** argv) {
     out = std::fopen(argv[1], "w");
     if (!out)
         return 2;
+    // Places as the system has them, at any scale: not shrunk to 96 dots per inch for a helper
+    // that never said it knows about scales.
+    SetProcessDPIAware();
     const std::string command = argv[2];
     int status = 0;
     if (command == "list") {
@@ -309,6 +335,8 @@ int main(int argc, char** argv) {
         status = PressAccessible(argv[3], argv[4]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "pressed" : "not found");
         CoUninitialize();
+    } else if (command == "monitor" && argc == 4) {
+        status = DescribeMonitor(argv[3]) ? 0 : 1;
     } else {
         status = 2;
     }

@@ -125,7 +125,7 @@ void TForm1::FormCreate() {
         // Without a registration no drop arrives; pasting a link still works.
         if (!DropTarget->Registered())
             DropTarget.reset();
-        Browser = std::make_unique<TBrowserHost>(wb1);
+        Browser = TBrowserHost::Make(wb1);
         if (FAILED(Browser->Create()))
             Browser.reset();
         LayOut();
@@ -294,7 +294,10 @@ bool TForm1::FocusNext(bool forward) {
     for (std::size_t step = 1; step <= count; ++step) {
         HWND candidate = road[(from + (forward ? step : count - step)) % count];
         if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-            SetFocus(candidate);
+            // The browser takes the focus by being activated for the user, so that its page
+            // answers keys.
+            if (candidate != wb1 || !Browser || !Browser->UIActivate())
+                SetFocus(candidate);
             if (candidate == edt1)
                 SendMessageA(edt1, EM_SETSEL, 0, -1);
             return true;
@@ -307,6 +310,10 @@ bool TForm1::PreTranslateMessage(MSG& message) {
     if (!handle_ || (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
         return false;
     const bool altDown = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+    // In the browser the page has the keys first; what it leaves comes to the window.
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Browser &&
+        Browser->HasFocus() && Browser->TranslateKey(message))
+        return true;
     switch (message.message) {
         case WM_KEYDOWN:
             if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0)

@@ -74,7 +74,7 @@ class TForm1 : private AttemptView {
     // The skinned frame: caption bar, border icons and borders.
     std::unique_ptr<TSkinnedFrame> bsbsnsknfrm1;
     // The system's web browser control inside wb1.
-    std::unique_ptr<TBrowserHost> Browser;
+    TBrowserHost::Pointer Browser;
 
   private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,

@@ -450,6 +450,23 @@ xdotool key Escape
 wait_for 5 menu_gone || problem "Escape did not close the system menu"
 finish_case "frame: moved by its caption and sized by its border through the system, roll-up and down, maximise and restore, the system menu from Alt+Space and from its button"
 
+# ---- Tab into the browser activates it for the user: its own window takes the keys ---------------
+list
+read -r x y <<<"$(centre_of Edit "$(main_tree | awk -F'\t' '$3 == "Edit" {print $4; exit}')")"
+click_at "$x" "$y"
+xdotool key Tab Tab Tab
+sleep 0.5
+wt focus
+focus=$(cut -f1 "$scratch/wt.txt")
+case "$focus" in
+  "Shell Embedding" | "Shell DocObject View" | "Internet Explorer_Server") ;;
+  *) problem "three Tabs from the keyword box left the keyboard with $focus, not the browser control" ;;
+esac
+xdotool key Tab
+sleep 0.3
+focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
+finish_case "browser keys: Tab activates the browser control for the user, and the next Tab leaves it"
+
 # ---- The frame's state as a reader hears it, maximised to the work area, and under a box ----------
 # frame_states: "name=state" of the frame's five buttons, state "" or "unavailable".
 frame_states() {

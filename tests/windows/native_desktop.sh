@@ -99,6 +99,12 @@ timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
 wt proxy "127.0.0.1:$port"
 mkdir -p "$scratch/app"
 cp "$PROGRAM" "$scratch/app/"
+# ---- The program's parts that only the program can see: the gauge's font, the browser's host ----
+# nativeparts.exe writes its own "ok"/"FAILED" lines.
+"$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
+sed 's/\r$//' "$scratch/parts.txt" >>"$results" 2>/dev/null ||
+  echo "FAILED parts: nativeparts.exe wrote nothing" >>"$results"
+
 # start_program: the program from its folder; its window shown.
 start_program() {
   (cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >>"$scratch/app.log" 2>&1) &

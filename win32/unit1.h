@@ -22,10 +22,11 @@ constexpr const char* ApplicationTitle = "Mossgrab";
 // Its code, by job:
 //   unit1.cpp          creation and destruction, messages, the keyboard's road, and what an
 //                      attempt asks of a window (the view operations)
-//   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts
+//   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts, at the window's scale
 //   controls.cpp       the window classes of the panel, the gauge and the picture
 //   skinnedframe*.cpp  the skinned frame (skin.cpp reads the skin)
 //   browserhost.cpp    the system's web browser control, hosted in place
+//   monitors.cpp       the monitors and the window's scale (placement.cpp: where boxes go)
 class TForm1 : private AttemptView {
   public:
     // Control identifiers, for WM_COMMAND.

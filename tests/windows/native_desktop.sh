@@ -507,7 +507,13 @@ list
 before=$(col "$(main_line)" 5-8)
 wt clipboard "moss in the rain"
 read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
-click_at "$x" "$y"
+# Under Wine the activation that follows a restore may come after a click and give the keyboard
+# back to the box it had: clicked again until the picture keeps it.
+for _ in 1 2 3 4 5; do
+  click_at "$x" "$y"
+  sleep 0.5
+  focused_is MossgrabPicture && break
+done
 xdotool key ctrl+v
 if wait_for 20 dialog_shown Mossgrab; then
   [ "$(frame_states)" = "Window menu=unavailable;Minimise=unavailable;Maximise=unavailable;Roll up=unavailable;Close=unavailable;" ] ||

@@ -482,6 +482,8 @@ frame_states() {
 state_is() { [ "$(col "$(main_line)" 13)" = "$1" ]; }
 maximized() { list; state_is maximized; }
 normal() { list; state_is normal; }
+list
+normal_place=$(col "$(main_line)" 5-8)
 wt accpress TForm1 Maximise
 if wait_for 5 maximized; then
   sleep 1
@@ -490,12 +492,16 @@ if wait_for 5 maximized; then
   work=$(awk '$1 == "work" {print $2, $3, $4, $5}' "$scratch/wt.txt")
   [ -n "$work" ] && [ "$window" = "$work" ] ||
     problem "maximised, the window is at $window, its monitor's work area is $work"
+  # What the window tells the system, which a window manager under Wine may overrule.
+  said=$(awk '$1 == "maximised" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  [ "$said" = "$work" ] || problem "the window asks to be maximised to $said, not the work area $work"
   # Maximised, the window cannot be rolled up, and says so.
   [ "$(frame_states)" = "Window menu=;Minimise=;Restore=;Roll up=unavailable;Close=;" ] ||
     problem "maximised, the frame's buttons read $(frame_states)"
   wt accpress TForm1 Restore
-  wait_for 5 normal || problem "'Restore' left the window $(col "$(main_line)" 13)"
-  sleep 1  # the window manager's last move of the restore
+  # Restored: back in its place (the state changes before the window manager moves it back).
+  restored() { list; state_is normal && [ "$(col "$(main_line)" 5-8)" = "$normal_place" ]; }
+  wait_for 10 restored || problem "'Restore' left the window $(col "$(main_line)" 13) at $(col "$(main_line)" 5-8)"
 else
   problem "'Maximise' through accessibility left the window $(col "$(main_line)" 13)"
 fi
@@ -506,15 +512,9 @@ finish_case "maximise: the window covers exactly its monitor's work area; the fr
 list
 before=$(col "$(main_line)" 5-8)
 wt clipboard "moss in the rain"
-read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
-# Under Wine the activation that follows a restore may come after a click and give the keyboard
-# back to the box it had: clicked again until the picture keeps it.
-for _ in 1 2 3 4 5; do
-  click_at "$x" "$y"
-  sleep 0.5
-  focused_is MossgrabPicture && break
-done
-xdotool key ctrl+v
+# The picture's "Paste link", as its menu or Ctrl+V sends it (PictureNotifyPaste): no pointer or
+# keyboard focus for the window manager to move first.
+wt notify MossgrabPicture 0x0100
 if wait_for 20 dialog_shown Mossgrab; then
   [ "$(frame_states)" = "Window menu=unavailable;Minimise=unavailable;Maximise=unavailable;Roll up=unavailable;Close=unavailable;" ] ||
     problem "under the box the frame's buttons read $(frame_states)"

@@ -13,9 +13,13 @@
 //                                         the area, then one per child (role, name, state,
 //                                         place on the screen)
 //   wintool OUT accpress CLASS NAME       the default action of that window's child so named
-//   wintool OUT monitor CLASS             the first window of that class, its monitor and the
-//                                         monitor's work area: three lines "name left top
-//                                         right bottom"
+//   wintool OUT monitor CLASS             the first window of that class, its monitor, the
+//                                         monitor's work area and where the window says it goes
+//                                         maximised (WM_GETMINMAXINFO): four lines "name left
+//                                         top right bottom"
+//   wintool OUT notify CLASS CODE         posts the notification CODE (a number) of the first
+//                                         window of that class to its top-level window, as the
+//                                         control itself sends it (WM_COMMAND)
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -290,7 +294,30 @@ bool DescribeMonitor(const std::string& className) {
     PrintArea("window", place);
     PrintArea("monitor", info.rcMonitor);
     PrintArea("work", info.rcWork);
+    // Where the window says it goes when maximised: its answer to WM_GETMINMAXINFO, asked with
+    // the system's defaults for this monitor (the position relative to the monitor's corner).
+    MINMAXINFO limits{};
+    const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+    limits.ptMaxPosition = {-frameX, -frameY};
+    limits.ptMaxSize = {info.rcMonitor.right - info.rcMonitor.left + 2 * frameX,
+                        info.rcMonitor.bottom - info.rcMonitor.top + 2 * frameY};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const RECT maximised{info.rcMonitor.left + limits.ptMaxPosition.x,
+                         info.rcMonitor.top + limits.ptMaxPosition.y,
+                         info.rcMonitor.left + limits.ptMaxPosition.x + limits.ptMaxSize.x,
+                         info.rcMonitor.top + limits.ptMaxPosition.y + limits.ptMaxSize.y};
+    PrintArea("maximised", maximised);
     return true;
+}
+
+bool Notify(const std::string& className, const std::string& code) {
+    HWND control = FindByClass(nullptr, className);
+    if (!control)
+        return false;
+    const auto notification = static_cast<WORD>(std::stoul(code, nullptr, 0));
+    return PostMessageA(GetAncestor(control, GA_ROOT), WM_COMMAND,
+                        MAKEWPARAM(GetDlgCtrlID(control), notification),
+                        reinterpret_cast<LPARAM>(control)) != FALSE;
 }
 
 }  // namespace
@@ -335,6 +362,8 @@ int main(int argc, char** argv) {
         status = PressAccessible(argv[3], argv[4]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "pressed" : "not found");
         CoUninitialize();
+    } else if (command == "notify" && argc == 5) {
+        status = Notify(argv[3], argv[4]) ? 0 : 1;
     } else if (command == "monitor" && argc == 4) {
         status = DescribeMonitor(argv[3]) ? 0 : 1;
     } else {

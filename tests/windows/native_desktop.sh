@@ -101,7 +101,7 @@ mkdir -p "$scratch/app"
 cp "$PROGRAM" "$scratch/app/"
 # ---- The program's parts that only the program can see: the gauge's font, the browser's host ----
 # nativeparts.exe writes its own "ok"/"FAILED" lines.
-"$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
+timeout 120 "$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
 sed 's/\r$//' "$scratch/parts.txt" >>"$results" 2>/dev/null ||
   echo "FAILED parts: nativeparts.exe wrote nothing" >>"$results"
 
@@ -518,8 +518,10 @@ wt notify MossgrabPicture 0x0100
 if wait_for 20 dialog_shown Mossgrab; then
   [ "$(frame_states)" = "Window menu=unavailable;Minimise=unavailable;Maximise=unavailable;Roll up=unavailable;Close=unavailable;" ] ||
     problem "under the box the frame's buttons read $(frame_states)"
-  wt accpress TForm1 "Roll up"
-  wt accpress TForm1 Close
+  # With a time-out: a program that broke under the box would hold the reader's call for ever.
+  for name in "Roll up" Close; do
+    timeout 20 "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" accpress TForm1 "$name" >>"$scratch/wine.log" 2>&1
+  done
   sleep 2
   list
   if ! kill -0 "$app_pid" 2>/dev/null || [ -z "$(main_line)" ]; then

@@ -2,6 +2,14 @@
 
 #include <exdispid.h>
 
+void TBrowserHostRelease::operator()(TBrowserHost* host) const {
+    host->Release();
+}
+
+TBrowserHost::Pointer TBrowserHost::Make(HWND host) {
+    return Pointer(new TBrowserHost(host));
+}
+
 TBrowserHost::TBrowserHost(HWND host) : host_(host) {}
 
 TBrowserHost::~TBrowserHost() {
@@ -25,6 +33,8 @@ HRESULT TBrowserHost::Create() {
     result = object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_));
     if (FAILED(result))
         return result;
+    // A page's script errors stay in the page: no boxes from the control.
+    browser_->put_Silent(VARIANT_TRUE);
 
     // Its events tell which addresses it is asked to show; a control without them still works.
     IConnectionPointContainer* points = nullptr;
@@ -66,6 +76,10 @@ void TBrowserHost::FitToHost() {
 }
 
 void TBrowserHost::Destroy() {
+    if (activeObject_) {
+        activeObject_->Release();
+        activeObject_ = nullptr;
+    }
     if (events_) {
         events_->Unadvise(eventsCookie_);
         events_->Release();
@@ -81,6 +95,36 @@ void TBrowserHost::Destroy() {
         object_->Release();
         object_ = nullptr;
     }
+}
+
+bool TBrowserHost::UIActivate() {
+    if (!object_)
+        return false;
+    RECT area{};
+    GetClientRect(host_, &area);
+    if (FAILED(object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, this, 0, host_, &area)))
+        return false;
+    // A control that does not take the focus itself when activated is given it: its own
+    // window, which hands it on to the page.
+    if (!HasFocus()) {
+        HWND control = nullptr;
+        IOleWindow* window = nullptr;
+        if (SUCCEEDED(object_->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+            window->GetWindow(&control);
+            window->Release();
+        }
+        SetFocus(control ? control : host_);
+    }
+    return HasFocus();
+}
+
+bool TBrowserHost::HasFocus() const {
+    HWND focus = GetFocus();
+    return focus && (focus == host_ || IsChild(host_, focus));
+}
+
+bool TBrowserHost::TranslateKey(MSG& message) {
+    return activeObject_ && activeObject_->TranslateAccelerator(&message) == S_OK;
 }
 
 // --- IUnknown ----------------------------------------------------------------------------------
@@ -102,13 +146,15 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::QueryInterface(REFIID iid, void** object
     return S_OK;
 }
 
-// The host window owns this object; the count serves the control's bookkeeping only.
 ULONG STDMETHODCALLTYPE TBrowserHost::AddRef() {
     return ++references_;
 }
 
 ULONG STDMETHODCALLTYPE TBrowserHost::Release() {
-    return --references_;
+    const ULONG left = --references_;
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 // --- IOleClientSite ----------------------------------------------------------------------------
@@ -222,7 +268,15 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::SetBorderSpace(LPCBORDERWIDTHS) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TBrowserHost::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) {
+// The control says which of its objects takes the keys while it is UI-active (none: it is no
+// longer).
+HRESULT STDMETHODCALLTYPE TBrowserHost::SetActiveObject(IOleInPlaceActiveObject* active,
+                                                        LPCOLESTR) {
+    if (active)
+        active->AddRef();
+    if (activeObject_)
+        activeObject_->Release();
+    activeObject_ = active;
     return S_OK;
 }
 
@@ -276,7 +330,7 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::Invoke(DISPID id, REFIID, LCID, WORD,
         VariantInit(&address);
         if (SUCCEEDED(VariantChangeType(&address, &parameters->rgvarg[5], 0, VT_BSTR)) &&
             address.bstrVal) {
-            navigations_.emplace_back(address.bstrVal, SysStringLen(address.bstrVal));
+            lastNavigation_.assign(address.bstrVal, SysStringLen(address.bstrVal));
         }
         VariantClear(&address);
     }

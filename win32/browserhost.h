@@ -6,19 +6,28 @@
 #include <ole2.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
-#include <vector>
 
 // The system's web browser control (IWebBrowser2), hosted in place in a child window: the
 // smallest OLE container it needs (client site, in-place site and frame), and a sink for its
 // navigation events. The host window keeps the control covering its whole area.
+//
+// It is a COM object like any other: the control holds it through the references it counts, and
+// the last Release frees it. The window holds its own reference through TBrowserHost::Pointer.
+class TBrowserHost;
+struct TBrowserHostRelease {
+    void operator()(TBrowserHost* host) const;
+};
+
 class TBrowserHost final : public IOleClientSite,
                            public IOleInPlaceSite,
                            public IOleInPlaceFrame,
                            public IDispatch {
   public:
-    explicit TBrowserHost(HWND host);
-    ~TBrowserHost();
+    using Pointer = std::unique_ptr<TBrowserHost, TBrowserHostRelease>;
+    // A host for the control in this window, with one reference: the pointer's.
+    static Pointer Make(HWND host);
     TBrowserHost(const TBrowserHost&) = delete;
     TBrowserHost& operator=(const TBrowserHost&) = delete;
 
@@ -29,11 +38,21 @@ class TBrowserHost final : public IOleClientSite,
     HRESULT Navigate(const std::wstring& address);
     // Keeps the control over the host window's client area.
     void FitToHost();
-    // Takes the control out of its place and lets it go.
+    // Takes the control out of its place and lets it go, with every reference it holds here.
     void Destroy();
 
-    // The addresses the control said it was about to show (BeforeNavigate2), oldest first.
-    const std::vector<std::wstring>& Navigations() const { return navigations_; }
+    // Activates the control for the user (OLEIVERB_UIACTIVATE): it takes the keyboard focus
+    // and its page answers keys. False when the control refused.
+    bool UIActivate();
+    // Whether the keyboard focus is in the control.
+    bool HasFocus() const;
+    // A key for the page first, as a hosted control must get it before the window handles it:
+    // Delete, Backspace, Ctrl+C/V/A, arrows, Page Down. True when the page took it.
+    bool TranslateKey(MSG& message);
+
+    // The address the control last said it was about to show (BeforeNavigate2): only the last,
+    // so that a long session does not collect every address it passed.
+    const std::wstring& LastNavigation() const { return lastNavigation_; }
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -81,11 +100,15 @@ class TBrowserHost final : public IOleClientSite,
                                      VARIANT*, EXCEPINFO*, UINT*) override;
 
   private:
+    explicit TBrowserHost(HWND host);
+    ~TBrowserHost();
+
     HWND host_;
     std::atomic<ULONG> references_{1};  // the host window's own
     IOleObject* object_ = nullptr;
     IWebBrowser2* browser_ = nullptr;
     IConnectionPoint* events_ = nullptr;
     DWORD eventsCookie_ = 0;
-    std::vector<std::wstring> navigations_;
+    IOleInPlaceActiveObject* activeObject_ = nullptr;  // while the control is UI-active
+    std::wstring lastNavigation_;
 };

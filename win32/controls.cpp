@@ -13,7 +13,9 @@ namespace controls {
 
 namespace {
 
-constexpr int ValueSlot = 0;  // window extra bytes: the gauge's percentage, the picture's bitmap
+// Window extra bytes: the gauge's percentage or the picture's bitmap, then the gauge's font.
+constexpr int ValueSlot = 0;
+constexpr int FontSlot = sizeof(LONG_PTR);
 
 HWND MainWindow(HWND control) {
     return GetAncestor(control, GA_ROOT);
@@ -54,8 +56,20 @@ LRESULT CALLBACK ClientAreaProcedure(HWND area, UINT message, WPARAM wParam, LPA
 }
 
 LRESULT CALLBACK GaugeProcedure(HWND gauge, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_PAINT)
-        return DefWindowProcA(gauge, message, wParam, lParam);
+    switch (message) {
+        case WM_SETFONT:
+            // The form's font, as every control on it takes it.
+            SetWindowLongPtrA(gauge, FontSlot, static_cast<LONG_PTR>(wParam));
+            if (LOWORD(lParam))
+                InvalidateRect(gauge, nullptr, FALSE);
+            return 0;
+        case WM_GETFONT:
+            return GetWindowLongPtrA(gauge, FontSlot);
+        case WM_PAINT:
+            break;
+        default:
+            return DefWindowProcA(gauge, message, wParam, lParam);
+    }
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(gauge, &paint);
     RECT area{};
@@ -169,7 +183,7 @@ bool Register(HINSTANCE instance, const char* name, WNDPROC procedure) {
     WNDCLASSA windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = procedure;
-    windowClass.cbWndExtra = sizeof(LONG_PTR);
+    windowClass.cbWndExtra = 2 * sizeof(LONG_PTR);
     windowClass.hInstance = instance;
     // No class cursor: the main window says which cursor each of these shows.
     windowClass.lpszClassName = name;

@@ -13,6 +13,10 @@
 // border icons (minimise, maximise or restore, roll up or down, close), and the borders. Moving and
 // sizing are the system's: hit-testing tells it where the caption and the borders are. The
 // window passes its messages through HandleMessage first.
+//
+// Its code, by job: skinnedframe.cpp the messages, the buttons' names and presses;
+// skinnedframehittest.cpp places, hit-testing and the frame's own moves (buttons held with the
+// mouse, roll-up, maximise); skinnedframepaint.cpp painting; skinnedframemenu.cpp the system menu.
 class TSkinnedFrame {
   public:
     enum Button {
@@ -29,6 +33,11 @@ class TSkinnedFrame {
     ~TSkinnedFrame();
     TSkinnedFrame(const TSkinnedFrame&) = delete;
     TSkinnedFrame& operator=(const TSkinnedFrame&) = delete;
+
+    // The scale of the frame: its metrics and pictures at this many dots per inch (96: the
+    // designer's own).
+    void SetDpi(int dpi);
+    int Dpi() const { return dpi_; }
 
     // The window's outer size for a client area of this size.
     SIZE OuterSize(int clientWidth, int clientHeight) const;
@@ -57,6 +66,8 @@ class TSkinnedFrame {
 
   private:
     LRESULT HitTest(POINT screenPoint) const;
+    // The mouse on the frame's buttons: hover, press and release with the mouse captured.
+    bool HandleMouse(UINT message, WPARAM, LPARAM lParam, LRESULT& result);
     Button ButtonAt(POINT windowPoint) const;
     bool ButtonEnabled(Button button) const;
     void Press(Button button);
@@ -66,9 +77,15 @@ class TSkinnedFrame {
     bool IsNormalState() const;
     void UpdateSystemMenu(HMENU menu) const;
     POINT ToWindow(POINT screenPoint) const;
+    void ReleaseScaledParts();
+    // Maximised, the window covers the work area of its monitor, frame and all.
+    void LimitToWorkArea(MINMAXINFO& limits) const;
 
     HWND window_;
+    HINSTANCE instance_;
     TSkin skin_;
+    TSkinLook scaled_;  // the skin's metrics at the frame's scale
+    int dpi_ = 96;
     HFONT captionFont_ = nullptr;
     HICON smallIcon_ = nullptr;
     bool active_ = true;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "controls.h"
+#include "monitors.h"
 #include "resourceids.h"
 #include "windowmessages.h"
 
@@ -31,8 +32,8 @@ std::string WindowText(HWND window) {
     return text;
 }
 
-// Message boxes appear in the middle of the desktop, as the program's own boxes always have,
-// not wherever the system would put them.
+// Message boxes appear in the middle of the screen that holds the window, as the program's own
+// boxes always have, not wherever the system would put them (nor across two monitors).
 HHOOK centringHook = nullptr;
 
 LRESULT CALLBACK CentreNextBox(int code, WPARAM wParam, LPARAM lParam) {
@@ -40,12 +41,12 @@ LRESULT CALLBACK CentreNextBox(int code, WPARAM wParam, LPARAM lParam) {
         const auto box = reinterpret_cast<HWND>(wParam);
         RECT place{};
         GetWindowRect(box, &place);
-        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-        const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-        const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-        const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-        SetWindowPos(box, nullptr, left + (width - (place.right - place.left)) / 2,
-                     top + (height - (place.bottom - place.top)) / 2, 0, 0,
+        RECT owner = place;
+        if (HWND window = GetWindow(box, GW_OWNER))
+            GetWindowRect(window, &owner);
+        const TCorner corner =
+            BoxPlace(place.right - place.left, place.bottom - place.top, ToArea(owner), Monitors());
+        SetWindowPos(box, nullptr, corner.Left, corner.Top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         UnhookWindowsHookEx(centringHook);
         centringHook = nullptr;
@@ -94,16 +95,14 @@ bool TForm1::Create() {
     if (!handle_)
         return false;
 
-    // Client area 826 x 592, the window centred on the whole desktop.
-    const SIZE outer = bsbsnsknfrm1->OuterSize(826, 592);
-    const int left =
-        GetSystemMetrics(SM_XVIRTUALSCREEN) + (GetSystemMetrics(SM_CXVIRTUALSCREEN) - outer.cx) / 2;
-    const int top =
-        GetSystemMetrics(SM_YVIRTUALSCREEN) + (GetSystemMetrics(SM_CYVIRTUALSCREEN) - outer.cy) / 2;
-    SetWindowPos(handle_, nullptr, left, top, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-
     CreateControls();
+    ApplyDpi(WindowDpi(handle_));
+    // Client area 826 x 592 at the window's scale, the window centred on the work area of the
+    // monitor it starts on.
+    const SIZE outer = bsbsnsknfrm1->OuterSize(Scaled(826), Scaled(592));
+    const TCorner corner = CentredIn(outer.cx, outer.cy, MonitorOf(handle_).Work);
+    SetWindowPos(handle_, nullptr, corner.Left, corner.Top, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     LayOut();
     FormCreate();
     return true;
@@ -126,7 +125,7 @@ void TForm1::FormCreate() {
         // Without a registration no drop arrives; pasting a link still works.
         if (!DropTarget->Registered())
             DropTarget.reset();
-        Browser = std::make_unique<TBrowserHost>(wb1);
+        Browser = TBrowserHost::Make(wb1);
         if (FAILED(Browser->Create()))
             Browser.reset();
         LayOut();
@@ -186,6 +185,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             LayOut();
             break;
+        case WM_DPICHANGED: {
+            // Moved to a monitor of another scale, or the scale changed: the controls follow,
+            // and the window takes the place the system proposes for the new scale.
+            ApplyDpi(HIWORD(wParam));
+            const auto* proposed = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(handle_, nullptr, proposed->left, proposed->top,
+                         proposed->right - proposed->left, proposed->bottom - proposed->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_ACTIVATE:
             // The keyboard comes back to the control that had it when the window was left, the
             // keyword box the first time.
@@ -292,7 +301,10 @@ bool TForm1::FocusNext(bool forward) {
     for (std::size_t step = 1; step <= count; ++step) {
         HWND candidate = road[(from + (forward ? step : count - step)) % count];
         if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-            SetFocus(candidate);
+            // The browser takes the focus by being activated for the user, so that its page
+            // answers keys.
+            if (candidate != wb1 || !Browser || !Browser->UIActivate())
+                SetFocus(candidate);
             if (candidate == edt1)
                 SendMessageA(edt1, EM_SETSEL, 0, -1);
             return true;
@@ -305,6 +317,10 @@ bool TForm1::PreTranslateMessage(MSG& message) {
     if (!handle_ || (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
         return false;
     const bool altDown = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+    // In the browser the page has the keys first; what it leaves comes to the window.
+    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Browser &&
+        Browser->HasFocus() && Browser->TranslateKey(message))
+        return true;
     switch (message.message) {
         case WM_KEYDOWN:
             if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0)
@@ -319,6 +335,11 @@ bool TForm1::PreTranslateMessage(MSG& message) {
                     Attempt->edt1KeyDown(KeyEnter);  // the key goes on to the box
             }
             return false;
+        case WM_CHAR:
+            // Enter and Escape have done their work at the key-down: the single-line box would
+            // only beep at their characters.
+            return message.hwnd == edt1 &&
+                   (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE);
         case WM_SYSKEYDOWN:
             if (altDown && message.wParam == VK_SPACE) {
                 bsbsnsknfrm1->ShowSystemMenu();

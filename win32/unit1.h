@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browserhost.h"
 #include "downloadattempt.h"
@@ -21,10 +22,11 @@ constexpr const char* ApplicationTitle = "Mossgrab";
 // Its code, by job:
 //   unit1.cpp          creation and destruction, messages, the keyboard's road, and what an
 //                      attempt asks of a window (the view operations)
-//   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts
+//   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts, at the window's scale
 //   controls.cpp       the window classes of the panel, the gauge and the picture
-//   skinnedframe.cpp   the skinned frame (skin.cpp reads the skin)
+//   skinnedframe*.cpp  the skinned frame (skin.cpp reads the skin)
 //   browserhost.cpp    the system's web browser control, hosted in place
+//   monitors.cpp       the monitors and the window's scale (placement.cpp: where boxes go)
 class TForm1 : private AttemptView {
   public:
     // Control identifiers, for WM_COMMAND.
@@ -73,7 +75,7 @@ class TForm1 : private AttemptView {
     // The skinned frame: caption bar, border icons and borders.
     std::unique_ptr<TSkinnedFrame> bsbsnsknfrm1;
     // The system's web browser control inside wb1.
-    std::unique_ptr<TBrowserHost> Browser;
+    TBrowserHost::Pointer Browser;
 
   private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
@@ -85,6 +87,10 @@ class TForm1 : private AttemptView {
     LRESULT ControlColour(HWND control, HDC dc);
     bool SetControlCursor(HWND control, WORD hit);
     void CreateControls();
+    // The controls, their font and the frame at the window's scale: the designer's places at
+    // 96 dots per inch, multiplied out.
+    void ApplyDpi(int dpi);
+    int Scaled(int value) const { return MulDiv(value, dpi_, 96); }
     void LayOut();
     void FormCreate();
     void FormDestroy();
@@ -117,5 +123,8 @@ class TForm1 : private AttemptView {
     HWND pictureTip_ = nullptr;
     HWND pressedControl_ = nullptr;  // where the left button went down, for clicks
     HWND focusWhenLeft_ = nullptr;   // the control with the keyboard when the window was left
+    int dpi_ = 96;
+    // Each control of the top strip with its place and size as the designer set them.
+    std::vector<std::pair<HWND, RECT>> designPlaces_;
     bool oleReady_ = false;
 };

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int TopStripHeight = 161;
+constexpr const char* LinkText = "Click here to enjoy more video mossgrab.";
 
 HWND Make(HWND parent, const char* windowClass, const char* text, DWORD style, int left, int top,
           int width, int height, int id = 0, DWORD extendedStyle = 0) {
@@ -39,11 +40,6 @@ int TextWidth(HWND control, HFONT font, const char* text) {
 }  // namespace
 
 void TForm1::CreateControls() {
-    // "MS Sans Serif", 10-pixel characters, as the designer set the form's font.
-    font_ = CreateFontA(-10, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
-
     ClientArea = Make(handle_, controls::ClientAreaClass, "", WS_CLIPCHILDREN, 0, 0, 826, 592);
     wb1 = Make(ClientArea, controls::BrowserHostClass, "", WS_CLIPCHILDREN | WS_TABSTOP, 0,
                TopStripHeight, 826, 592 - TopStripHeight);
@@ -58,12 +54,8 @@ void TForm1::CreateControls() {
                 "www.youtube.com/watch?v=s4mpleV1deo",
                 SS_LEFT | SS_NOPREFIX, 319, 78, 439, 39);
 
-    const char* linkText = "Click here to enjoy more video mossgrab.";
-    Label1 = Make(pnl2, "STATIC", linkText, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 320, 128,
+    Label1 = Make(pnl2, "STATIC", LinkText, SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, 320, 128,
                   172, 13, IdLabel1);
-    // Labels size themselves to their text: a substitute font may need a few more pixels.
-    SetWindowPos(Label1, nullptr, 0, 0, std::max(172, TextWidth(Label1, font_, linkText)), 13,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     pnl1 = Make(pnl2, controls::PanelClass, "", WS_CLIPCHILDREN, 320, 16, 369, 25);
     g1 = Make(pnl1, controls::GaugeClass, "", 0, 81, 0, 216, 25);
@@ -93,13 +85,43 @@ void TForm1::CreateControls() {
     tip.lpszText = const_cast<char*>("Drag the YouTube URL here.");
     SendMessageA(pictureTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tip));
 
-    for (HWND control : {wb1, pnl2, lbl1, btn1, lbl4, Label1, pnl1, g1, lbl2, Button1, edt1, pnl3,
-                         img1, pictureTip_}) {
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    // Made at the designer's places; ApplyDpi scales them.
+    for (HWND control : {lbl1, btn1, lbl4, Label1, pnl1, g1, lbl2, Button1, edt1, pnl3, img1}) {
+        RECT place{};
+        GetWindowRect(control, &place);
+        MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+        designPlaces_.emplace_back(control, place);
     }
     // Clicks on the keyword box and the link are the press and the release on the same control.
     SetWindowSubclass(edt1, ClickWatcher, 1, reinterpret_cast<DWORD_PTR>(this));
     SetWindowSubclass(Label1, ClickWatcher, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TForm1::ApplyDpi(int dpi) {
+    dpi_ = dpi;
+    bsbsnsknfrm1->SetDpi(dpi);
+    // "MS Sans Serif", 10-pixel characters at 96 dots per inch, as the designer set the form's
+    // font.
+    HFONT previous = font_;
+    font_ = CreateFontA(-Scaled(10), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+    for (HWND control : {wb1, pnl2, lbl1, btn1, lbl4, Label1, pnl1, g1, lbl2, Button1, edt1, pnl3,
+                         img1, pictureTip_}) {
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    }
+    if (previous)
+        DeleteObject(previous);
+
+    for (const auto& [control, place] : designPlaces_) {
+        int width = Scaled(place.right - place.left);
+        // Labels size themselves to their text: a substitute font may need a few more pixels.
+        if (control == Label1)
+            width = std::max(width, TextWidth(Label1, font_, LinkText));
+        SetWindowPos(control, nullptr, Scaled(place.left), Scaled(place.top), width,
+                     Scaled(place.bottom - place.top), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    LayOut();
 }
 
 // The client area inside the frame; in it, pnl2 along the top at full width (alTop) and wb1
@@ -113,10 +135,10 @@ void TForm1::LayOut() {
     RECT client{};
     GetClientRect(ClientArea, &client);
     const int width = client.right;
-    const int height = std::max<int>(client.bottom, TopStripHeight);
-    SetWindowPos(pnl2, nullptr, 0, 0, width, TopStripHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(wb1, nullptr, 0, TopStripHeight, width, height - TopStripHeight,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const int strip = Scaled(TopStripHeight);
+    const int height = std::max<int>(client.bottom, strip);
+    SetWindowPos(pnl2, nullptr, 0, 0, width, strip, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(wb1, nullptr, 0, strip, width, height - strip, SWP_NOZORDER | SWP_NOACTIVATE);
     if (Browser)
         Browser->FitToHost();
 }

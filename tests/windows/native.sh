@@ -69,6 +69,19 @@ if [ ! "$WINTOOL" -nt "$ROOT/tests/windows/wintool.cpp" ] &&
   echo "FAILED desktop tests: wintool.exe does not build"
   failed=$((failed + 1)); finish
 fi
+# The checks of the program's parts that only the program can see (nativeparts.cpp), with the
+# program's own sources of those parts.
+NATIVEPARTS=$ROOT/build-win32-64/nativeparts.exe
+parts_sources=("$ROOT/tests/windows/nativeparts.cpp" "$ROOT"/win32/{browserhost,controls,accessibility}.cpp)
+if [ -n "$(find "${parts_sources[@]}" "$ROOT"/win32/*.h -newer "$NATIVEPARTS" 2>/dev/null)" ] ||
+   [ ! -f "$NATIVEPARTS" ]; then
+  if ! x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
+      -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I"$ROOT/win32" -o "$NATIVEPARTS" "${parts_sources[@]}" \
+      -luser32 -lgdi32 -lole32 -loleaut32 -loleacc -luuid; then
+    echo "FAILED desktop tests: nativeparts.exe does not build"
+    failed=$((failed + 1)); finish
+  fi
+fi
 if ! configure_and_build plain "$ROOT/build" --target mossgrab-sample-service >/dev/null; then
   echo "FAILED desktop tests: the sample service does not build"
   failed=$((failed + 1)); finish

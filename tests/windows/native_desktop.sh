@@ -99,6 +99,12 @@ timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
 wt proxy "127.0.0.1:$port"
 mkdir -p "$scratch/app"
 cp "$PROGRAM" "$scratch/app/"
+# ---- The program's parts that only the program can see: the gauge's font, the browser's host ----
+# nativeparts.exe writes its own "ok"/"FAILED" lines.
+timeout 120 "$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
+sed 's/\r$//' "$scratch/parts.txt" >>"$results" 2>/dev/null ||
+  echo "FAILED parts: nativeparts.exe wrote nothing" >>"$results"
+
 # start_program: the program from its folder; its window shown.
 start_program() {
   (cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >>"$scratch/app.log" 2>&1) &
@@ -162,6 +168,8 @@ right=$(($(col "$line" 5) + $(col "$line" 7)))
 for name in "Window menu" Minimise Maximise "Roll up" Close; do
   found=$(accessible_line TForm1 "push button" "$name")
   [ -n "$found" ] || problem "no push button '$name' on the frame: $(cut -f2,3 "$scratch/wt.txt" | tr '\t\n' ': ')"
+  # A normal window: every button can act.
+  [ -z "$found" ] || [ -z "$(col "$found" 4)" ] || problem "'$name' is said to be $(col "$found" 4)"
 done
 # Close is the right-most button, inside the caption.
 read -r cl ct cw ch <<<"$(accessible_line TForm1 "push button" Close | cut -f5)"
@@ -460,14 +468,97 @@ xdotool key Escape
 wait_for 5 menu_gone || problem "Escape did not close the system menu"
 finish_case "frame: moved by its caption and sized by its border through the system, roll-up and down, maximise and restore, the system menu from Alt+Space and from its button"
 
+# ---- Tab into the browser activates it for the user: its own window takes the keys ---------------
+list
+read -r x y <<<"$(centre_of Edit "$(main_tree | awk -F'\t' '$3 == "Edit" {print $4; exit}')")"
+click_at "$x" "$y"
+xdotool key Tab Tab Tab
+sleep 0.5
+wt focus
+focus=$(cut -f1 "$scratch/wt.txt")
+case "$focus" in
+  "Shell Embedding" | "Shell DocObject View" | "Internet Explorer_Server") ;;
+  *) problem "three Tabs from the keyword box left the keyboard with $focus, not the browser control" ;;
+esac
+xdotool key Tab
+sleep 0.3
+focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
+finish_case "browser keys: Tab activates the browser control for the user, and the next Tab leaves it"
+
+# ---- The frame's state as a reader hears it, maximised to the work area, and under a box ----------
+# frame_states: "name=state" of the frame's five buttons, state "" or "unavailable".
+frame_states() {
+  wt accessible TForm1
+  awk -F'\t' '$2 == "push button" {printf "%s=%s;", $3, $4}' "$scratch/wt.txt"
+}
+state_is() { [ "$(col "$(main_line)" 13)" = "$1" ]; }
+maximized() { list; state_is maximized; }
+normal() { list; state_is normal; }
+list
+normal_place=$(col "$(main_line)" 5-8)
+wt accpress TForm1 Maximise
+if wait_for 5 maximized; then
+  sleep 1
+  wt monitor TForm1
+  window=$(awk '$1 == "window" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  work=$(awk '$1 == "work" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  [ -n "$work" ] && [ "$window" = "$work" ] ||
+    problem "maximised, the window is at $window, its monitor's work area is $work"
+  # What the window tells the system, which a window manager under Wine may overrule.
+  said=$(awk '$1 == "maximised" {print $2, $3, $4, $5}' "$scratch/wt.txt")
+  [ "$said" = "$work" ] || problem "the window asks to be maximised to $said, not the work area $work"
+  # Maximised, the window cannot be rolled up, and says so.
+  [ "$(frame_states)" = "Window menu=;Minimise=;Restore=;Roll up=unavailable;Close=;" ] ||
+    problem "maximised, the frame's buttons read $(frame_states)"
+  wt accpress TForm1 Restore
+  # Restored: back in its place (the state changes before the window manager moves it back).
+  restored() { list; state_is normal && [ "$(col "$(main_line)" 5-8)" = "$normal_place" ]; }
+  wait_for 10 restored || problem "'Restore' left the window $(col "$(main_line)" 13) at $(col "$(main_line)" 5-8)"
+else
+  problem "'Maximise' through accessibility left the window $(col "$(main_line)" 13)"
+fi
+finish_case "maximise: the window covers exactly its monitor's work area; the frame's buttons say which of them can act"
+
+# While a box of the attempt is open the window is disabled, and its frame's buttons neither act
+# nor claim they could: a close under the box would pull the window from the code that waits.
+list
+before=$(col "$(main_line)" 5-8)
+wt clipboard "moss in the rain"
+# The picture's "Paste link", as its menu or Ctrl+V sends it (PictureNotifyPaste): no pointer or
+# keyboard focus for the window manager to move first.
+wt notify MossgrabPicture 0x0100
+if wait_for 20 dialog_shown Mossgrab; then
+  [ "$(frame_states)" = "Window menu=unavailable;Minimise=unavailable;Maximise=unavailable;Roll up=unavailable;Close=unavailable;" ] ||
+    problem "under the box the frame's buttons read $(frame_states)"
+  # With a time-out: a program that broke under the box would hold the reader's call for ever.
+  for name in "Roll up" Close; do
+    timeout 20 "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" accpress TForm1 "$name" >>"$scratch/wine.log" 2>&1
+  done
+  sleep 2
+  list
+  if ! kill -0 "$app_pid" 2>/dev/null || [ -z "$(main_line)" ]; then
+    problem "a press of Close under the box ended the program"
+    start_program
+  else
+    [ "$(col "$(main_line)" 5-8)" = "$before" ] ||
+      problem "a press of 'Roll up' under the box moved the window from $before to $(col "$(main_line)" 5-8)"
+    if answer_box Mossgrab OK "Please type URL correctly"; then
+      answer_box Mossgrab OK "Download error, please check your internet connection and retry"
+    fi
+  fi
+else
+  wt focus
+  problem "no box for a paste that is no link (the keyboard with $(cut -f1 "$scratch/wt.txt"))"
+fi
+finish_case "modal box: under a box of the attempt the frame's buttons read unavailable, and pressing Close or 'Roll up' through accessibility does nothing"
+
 # ---- Alt+F4 closes the window and ends the program ---------------------------------------------
 xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "close: Alt+F4 closes the window and ends the program"
 
-# ==== The program in a folder named outside ASCII, and a close that waits for the attempt =======
-# The program copied into a folder whose name has letters of the code page beyond ASCII. Wine
+# ==== The program in a folder named outside ASCII, and a close that waits for the attempt # The program copied into a folder whose name has letters of the code page beyond ASCII. Wine
 # reads file names in the Unix locale's charset, so it runs in a UTF-8 locale, where its code
 # page is 1252; the window's texts come back from the helper in that code page.
 foreign_folder=$scratch/Škoda
@@ -557,3 +648,35 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "drop inside a box: a second link dragged while the attempt's warning is open is refused, and only the first link's page is fetched"
+=======
+# ---- At 150 %: every control at 1.5 times the designer's place and size ------------------------
+# Wine's scale is LogPixels in the registry, read when a program starts: set for this start alone
+# and put back at once, so that the prefix the next run finds is at 100 % again.
+set_log_pixels() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >>"$scratch/wine.log" 2>&1
+}
+set_log_pixels 144
+start_program
+set_log_pixels 96
+list
+line=$(main_line)
+# 1239 x 888 inside borders of 6 and a caption of 42 pixels, centred on 1280 x 1024.
+[ "$(col "$line" 5-8)" = "$(printf '14\t41\t1251\t942')" ] || problem "window at $(col "$line" 5-8)"
+tree=$(main_tree)
+# Each value at 1.5 times, give or take the pixel that rounding a half or a derived size costs.
+while IFS='|' read -r depth class text left top width height visible; do
+  match=$(echo "$tree" | T=$text awk -F'\t' -v d="$depth" -v c="$class" -v l="$left" -v tp="$top" \
+      -v w="$width" -v h="$height" -v v="$visible" '
+      function near(value, design) { return value - design * 1.5 <= 1 && design * 1.5 - value <= 1 }
+      $1 == d && $3 == c && $4 == ENVIRON["T"] && near($5, l) && near($6, tp) && near($8, h) &&
+      (w == "*" ? $7 >= 258 : near($7, w)) && $9 == v')
+  [ -n "$match" ] || problem "no $class '$text' at 1.5 times $left,$top ${width}x$height"
+done <<<"$expected"
+finish_case "scale: at 150 % (LogPixels 144) the window and every control stand at 1.5 times the designer's place and size"
+if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT_150:-}" ]; then
+  import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
+    "$MOSSGRAB_WINDOWS_SCREENSHOT_150"
+fi
+xdotool key alt+F4
+wait_for 15 program_gone || problem "Alt+F4 did not end the program at 150 %"
+finish_case "close at 150 %: Alt+F4 ends the program"

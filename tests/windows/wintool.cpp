@@ -18,6 +18,13 @@
 //   wintool OUT usage CLASS               what the process of the first top-level window of that
 //                                         class holds: "handles N working_kib W
 //                                         peak_working_kib P"
+//   wintool OUT monitor CLASS             the first window of that class, its monitor, the
+//                                         monitor's work area and where the window says it goes
+//                                         maximised (WM_GETMINMAXINFO): four lines "name left
+//                                         top right bottom"
+//   wintool OUT notify CLASS CODE         posts the notification CODE (a number) of the first
+//                                         window of that class to its top-level window, as the
+//                                         control itself sends it (WM_COMMAND)
 //
 // A list line is tab-separated: depth, handle, class, text (line breaks as \n), left, top,
 // width, height (within the parent's client area; on the screen for top-level windows),
@@ -341,6 +348,49 @@ bool PrintUsage(const char* windowClass) {
     return known;
 }
 
+// ---- Monitors -------------------------------------------------------------------------
+
+void PrintArea(const char* name, const RECT& area) {
+    std::fprintf(out, "%s %ld %ld %ld %ld\n", name, area.left, area.top, area.right, area.bottom);
+}
+
+bool DescribeMonitor(const std::string& className) {
+    HWND window = FindByClass(nullptr, className);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!window || !GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info))
+        return false;
+    RECT place{};
+    GetWindowRect(window, &place);
+    PrintArea("window", place);
+    PrintArea("monitor", info.rcMonitor);
+    PrintArea("work", info.rcWork);
+    // Where the window says it goes when maximised: its answer to WM_GETMINMAXINFO, asked with
+    // the system's defaults for this monitor (the position relative to the monitor's corner).
+    MINMAXINFO limits{};
+    const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+    limits.ptMaxPosition = {-frameX, -frameY};
+    limits.ptMaxSize = {info.rcMonitor.right - info.rcMonitor.left + 2 * frameX,
+                        info.rcMonitor.bottom - info.rcMonitor.top + 2 * frameY};
+    SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const RECT maximised{info.rcMonitor.left + limits.ptMaxPosition.x,
+                         info.rcMonitor.top + limits.ptMaxPosition.y,
+                         info.rcMonitor.left + limits.ptMaxPosition.x + limits.ptMaxSize.x,
+                         info.rcMonitor.top + limits.ptMaxPosition.y + limits.ptMaxSize.y};
+    PrintArea("maximised", maximised);
+    return true;
+}
+
+bool Notify(const std::string& className, const std::string& code) {
+    HWND control = FindByClass(nullptr, className);
+    if (!control)
+        return false;
+    const auto notification = static_cast<WORD>(std::stoul(code, nullptr, 0));
+    return PostMessageA(GetAncestor(control, GA_ROOT), WM_COMMAND,
+                        MAKEWPARAM(GetDlgCtrlID(control), notification),
+                        reinterpret_cast<LPARAM>(control)) != FALSE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -349,6 +399,9 @@ int main(int argc, char** argv) {
     out = std::fopen(argv[1], "w");
     if (!out)
         return 2;
+    // Places as the system has them, at any scale: not shrunk to 96 dots per inch for a helper
+    // that never said it knows about scales.
+    SetProcessDPIAware();
     const std::string command = argv[2];
     int status = 0;
     if (command == "list") {
@@ -385,6 +438,10 @@ int main(int argc, char** argv) {
         std::fprintf(out, "%s\n", status == 0 ? "posted" : "not found");
     } else if (command == "usage" && argc == 4) {
         status = PrintUsage(argv[3]) ? 0 : 1;
+    } else if (command == "notify" && argc == 5) {
+        status = Notify(argv[3], argv[4]) ? 0 : 1;
+    } else if (command == "monitor" && argc == 4) {
+        status = DescribeMonitor(argv[3]) ? 0 : 1;
     } else {
         status = 2;
     }

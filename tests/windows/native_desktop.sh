@@ -6,36 +6,10 @@ set -uo pipefail
 results=$1
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-WINTOOL=$ROOT/build-win32-64/wintool.exe
-PROGRAM=$ROOT/build-win32-64/mossgrab.exe
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+source "$ROOT/tests/windows/desktop_common.sh"
 TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"
 : >"$results"
 
-scratch=$(mktemp -d)
-service_pid="" stall_pid="" wm_pid=""
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
-  [ -n "$stall_pid" ] && kill "$stall_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-winpath() { echo "Z:${1//\//\\}"; }
-
-# wt COMMAND...: runs wintool; its answer is in $scratch/wt.txt.
-# (Its lines end in CR LF, as Windows writes text; the CRs go.)
-wt() {
-  local status=0
-  "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" "$@" >>"$scratch/wine.log" 2>&1 || status=$?
-  sed -i 's/\r$//' "$scratch/wt.txt" 2>/dev/null
-  return $status
-}
-list() { wt list; cp "$scratch/wt.txt" "$scratch/list.txt"; }
 # The main window's line, and the lines of its children (up to the next top-level window).
 main_line() { awk -F'\t' '$1 == 0 && $3 == "TForm1"' "$scratch/list.txt"; }
 main_tree() { awk -F'\t' '$1 == 0 {inside = ($3 == "TForm1")} inside' "$scratch/list.txt"; }
@@ -47,16 +21,6 @@ dialog_tree() {
     "$scratch/list.txt"
 }
 
-# wait_for SECONDS COMMAND...: retries until the command succeeds.
-wait_for() {
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 2; i++)); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
 window_shown() { list; [ "$(col "$(main_line)" 9)" = 1 ]; }
 dialog_shown() { list; [ -n "$(dialog_tree "$1")" ]; }
 dialog_gone() { list; [ -z "$(dialog_tree "$1")" ]; }
@@ -84,21 +48,7 @@ centre_of() { # CLASS TEXT
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
 
 # ---- Set-up: the window manager, the offline service as the registry's proxy, the program ----
-# openbox with its own key bindings off: Alt+Space and Alt+F4 are the program's to answer.
-cat >"$scratch/openbox.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard></keyboard></openbox_config>
-XML
-openbox --config-file "$scratch/openbox.xml" >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-"$ROOT/build/tests/mossgrab-sample-service" --log "$scratch/service.log" >"$scratch/service.out" 2>&1 &
-service_pid=$!
-wait_for 10 grep -q '^port ' "$scratch/service.out"
-port=$(awk '/^port /{print $2}' "$scratch/service.out")
-timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
-wt proxy "127.0.0.1:$port"
-mkdir -p "$scratch/app"
-cp "$PROGRAM" "$scratch/app/"
+start_desktop
 # ---- The program's parts that only the program can see: the gauge's font, the browser's host ----
 # nativeparts.exe writes its own "ok"/"FAILED" lines.
 timeout 120 "$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1

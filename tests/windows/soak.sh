@@ -31,37 +31,7 @@ if [ "${SOAK_INSIDE:-}" != 1 ]; then
   exit
 fi
 
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-WINTOOL=$ROOT/build-win32-64/wintool.exe
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-scratch=$(mktemp -d)
-service_pid="" wm_pid=""
-cleanup() {
-  "$WINESERVER" -k >/dev/null 2>&1
-  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-winpath() { echo "Z:${1//\//\\}"; }
-wt() {
-  "$WINE" "$WINTOOL" "$(winpath "$scratch/wt.txt")" "$@" >>"$scratch/wine.log" 2>&1
-  local status=$?
-  sed -i 's/\r$//' "$scratch/wt.txt" 2>/dev/null
-  return $status
-}
-wait_for() { # SECONDS COMMAND...
-  local seconds=$1 i
-  shift
-  for ((i = 0; i < seconds * 2; i++)); do
-    "$@" && return 0
-    sleep 0.5
-  done
-  return 1
-}
-list() { wt list; cp "$scratch/wt.txt" "$scratch/list.txt"; }
+source "$ROOT/tests/windows/desktop_common.sh"
 window_shown() { list; awk -F'\t' '$1 == 0 && $3 == "TForm1" && $9 == 1 {f = 1} END {exit !f}' "$scratch/list.txt"; }
 box_shown() { list; awk -F'\t' -v c="$1" '$1 == 0 && $3 == "#32770" && $4 == c && $9 == 1 {f = 1} END {exit !f}' "$scratch/list.txt"; }
 box_gone() { ! box_shown "$1"; }
@@ -70,16 +40,7 @@ picture_centre() {
   awk -F'\t' '$1 == 0 {inside = ($3 == "TForm1")} inside && $3 == "MossgrabPicture" {print $11 + int($7 / 2), $12 + int($8 / 2); exit}' "$scratch/list.txt"
 }
 
-openbox >"$scratch/openbox.log" 2>&1 &
-wm_pid=$!
-"$ROOT/build/tests/mossgrab-sample-service" --log "$scratch/service.log" >"$scratch/service.out" 2>&1 &
-service_pid=$!
-wait_for 10 grep -q '^port ' "$scratch/service.out"
-port=$(awk '/^port /{print $2}' "$scratch/service.out")
-timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
-wt proxy "127.0.0.1:$port"
-mkdir -p "$scratch/app"
-cp "$ROOT/build-win32-64/mossgrab.exe" "$scratch/app/"
+start_desktop
 (cd "$scratch/app" && exec "$WINE" "$scratch/app/mossgrab.exe" >>"$scratch/app.log" 2>&1) &
 wait_for 60 window_shown || { echo "the main window did not appear"; exit 1; }
 sleep 2

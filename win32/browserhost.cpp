@@ -97,6 +97,11 @@ void TBrowserHost::Destroy() {
     }
 }
 
+bool TBrowserHost::Silent() const {
+    VARIANT_BOOL silent = VARIANT_FALSE;
+    return browser_ && SUCCEEDED(browser_->get_Silent(&silent)) && silent == VARIANT_TRUE;
+}
+
 bool TBrowserHost::UIActivate() {
     if (!object_)
         return false;

@@ -41,6 +41,9 @@ class TBrowserHost final : public IOleClientSite,
     // Takes the control out of its place and lets it go, with every reference it holds here.
     void Destroy();
 
+    // Whether the control keeps a page's script errors to itself, as the control says it does.
+    bool Silent() const;
+
     // Activates the control for the user (OLEIVERB_UIACTIVATE): it takes the keyboard focus
     // and its page answers keys. False when the control refused.
     bool UIActivate();

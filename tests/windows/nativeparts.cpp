@@ -8,9 +8,9 @@
 //   the keyword box under the message loop's decision for its keys (keywordbox.h): Enter,
 //   Escape and a letter pressed on a real edit box, their messages translated and dispatched as
 //   the loop does, reach the box as the letter's character alone, and Enter searches once;
-//   the browser's host is a COM object whose references are counted: made, activated in place
-//   and for the user, and destroyed, nothing holds it any more, so the window's own Release is
-//   the last and frees it.
+//   the browser's host makes the control silent (the control reads it back), and is a COM object
+//   whose references are counted: made, activated in place and for the user, and destroyed,
+//   nothing holds it any more, so the window's own Release is the last and frees it.
 
 #include <windows.h>
 
@@ -146,6 +146,8 @@ void BrowserHostIsFreedByItsLastRelease(HWND parent) {
         std::snprintf(text, sizeof text, "the control was not made (%08lx)",
                       static_cast<unsigned long>(made));
         problem = text;
+    } else if (!host->Silent()) {
+        problem = "the control is not silent: a page's script errors would show boxes";
     } else if (!host->UIActivate()) {
         problem = "the control refused to be activated for the user";
     }
@@ -156,8 +158,10 @@ void BrowserHostIsFreedByItsLastRelease(HWND parent) {
         problem += (problem.empty() ? "" : "; ") + std::to_string(left) +
                    " references still held after Destroy";
     DestroyWindow(place);
-    Report("browser host: made, activated and destroyed, it is freed by the window's Release",
-           problem);
+    Report(
+        "browser host: made silent, activated and destroyed, it is freed by the window's "
+        "Release",
+        problem);
 }
 
 }  // namespace

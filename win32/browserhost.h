@@ -45,7 +45,8 @@ class TBrowserHost final : public IOleClientSite,
     bool Silent() const;
 
     // Activates the control for the user (OLEIVERB_UIACTIVATE): it takes the keyboard focus
-    // and its page answers keys. False when the control refused.
+    // and its page answers keys. False when the control refused. A click in the control does
+    // this too, once the control is made.
     bool UIActivate();
     // Whether the keyboard focus is in the control.
     bool HasFocus() const;
@@ -105,6 +106,9 @@ class TBrowserHost final : public IOleClientSite,
   private:
     explicit TBrowserHost(HWND host);
     ~TBrowserHost();
+    // The host window's messages first: a click in the control activates it.
+    static LRESULT CALLBACK HostWatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR host);
 
     HWND host_;
     std::atomic<ULONG> references_{1};  // the host window's own

@@ -1,6 +1,15 @@
 #include "browserhost.h"
 
+#include <commctrl.h>
 #include <exdispid.h>
+
+namespace {
+
+// Posted to the host window by a button pressed in the control: activate the control then.
+constexpr UINT WM_ACTIVATE_CONTROL = WM_APP + 1;
+constexpr UINT_PTR HostWatcherId = 1;
+
+}  // namespace
 
 void TBrowserHostRelease::operator()(TBrowserHost* host) const {
     host->Release();
@@ -48,6 +57,7 @@ HRESULT TBrowserHost::Create() {
         points->Release();
     }
     FitToHost();
+    SetWindowSubclass(host_, HostWatcher, HostWatcherId, reinterpret_cast<DWORD_PTR>(this));
     return S_OK;
 }
 
@@ -76,6 +86,7 @@ void TBrowserHost::FitToHost() {
 }
 
 void TBrowserHost::Destroy() {
+    RemoveWindowSubclass(host_, HostWatcher, HostWatcherId);
     if (activeObject_) {
         activeObject_->Release();
         activeObject_ = nullptr;
@@ -97,6 +108,11 @@ void TBrowserHost::Destroy() {
     }
 }
 
+bool TBrowserHost::Silent() const {
+    VARIANT_BOOL silent = VARIANT_FALSE;
+    return browser_ && SUCCEEDED(browser_->get_Silent(&silent)) && silent == VARIANT_TRUE;
+}
+
 bool TBrowserHost::UIActivate() {
     if (!object_)
         return false;
@@ -116,6 +132,26 @@ bool TBrowserHost::UIActivate() {
         SetFocus(control ? control : host_);
     }
     return HasFocus();
+}
+
+// A click in the control activates it for the user, as Tab does. A control need not do that
+// itself when clicked (Wine's takes no notice of clicks), so the host does it: it hears of every
+// button pressed in its children. Not at once: the click may be the one that activates the
+// window, and the window's activation gives the keyboard back to the control that had it last.
+// Afterwards, as a control takes the focus on its own button-down.
+LRESULT CALLBACK TBrowserHost::HostWatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR hostData) {
+    auto* host = reinterpret_cast<TBrowserHost*>(hostData);
+    if (message == WM_PARENTNOTIFY) {
+        const WORD event = LOWORD(wParam);
+        if (event == WM_LBUTTONDOWN || event == WM_RBUTTONDOWN || event == WM_MBUTTONDOWN)
+            PostMessageA(window, WM_ACTIVATE_CONTROL, 0, 0);
+    } else if (message == WM_ACTIVATE_CONTROL) {
+        if (!host->HasFocus())
+            host->UIActivate();
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 bool TBrowserHost::HasFocus() const {

@@ -41,8 +41,12 @@ class TBrowserHost final : public IOleClientSite,
     // Takes the control out of its place and lets it go, with every reference it holds here.
     void Destroy();
 
+    // Whether the control keeps a page's script errors to itself, as the control says it does.
+    bool Silent() const;
+
     // Activates the control for the user (OLEIVERB_UIACTIVATE): it takes the keyboard focus
-    // and its page answers keys. False when the control refused.
+    // and its page answers keys. False when the control refused. A click in the control does
+    // this too, once the control is made.
     bool UIActivate();
     // Whether the keyboard focus is in the control.
     bool HasFocus() const;
@@ -102,6 +106,9 @@ class TBrowserHost final : public IOleClientSite,
   private:
     explicit TBrowserHost(HWND host);
     ~TBrowserHost();
+    // The host window's messages first: a click in the control activates it.
+    static LRESULT CALLBACK HostWatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR host);
 
     HWND host_;
     std::atomic<ULONG> references_{1};  // the host window's own

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "controls.h"
+#include "keywordbox.h"
 #include "monitors.h"
 #include "resourceids.h"
 #include "windowmessages.h"
@@ -321,25 +322,27 @@ bool TForm1::PreTranslateMessage(MSG& message) {
     if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Browser &&
         Browser->HasFocus() && Browser->TranslateKey(message))
         return true;
+    if (message.hwnd == edt1) {
+        switch (KeywordBoxKey(message)) {
+            case KeywordKey::Search:
+                Attempt->edt1KeyDown(KeyEnter);
+                return false;  // the key goes on to the box
+            case KeywordKey::Dropped:
+                return true;
+            case KeywordKey::ToTheBox:
+                break;
+        }
+    }
     switch (message.message) {
         case WM_KEYDOWN:
             if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0)
                 return FocusNext(GetKeyState(VK_SHIFT) >= 0);
-            if (message.wParam == VK_RETURN) {
-                // Enter on a focused button presses it, as Space does.
-                if (message.hwnd == btn1 || message.hwnd == Button1) {
-                    SendMessageA(message.hwnd, BM_CLICK, 0, 0);
-                    return true;
-                }
-                if (message.hwnd == edt1)
-                    Attempt->edt1KeyDown(KeyEnter);  // the key goes on to the box
+            // Enter on a focused button presses it, as Space does.
+            if (message.wParam == VK_RETURN && (message.hwnd == btn1 || message.hwnd == Button1)) {
+                SendMessageA(message.hwnd, BM_CLICK, 0, 0);
+                return true;
             }
             return false;
-        case WM_CHAR:
-            // Enter and Escape have done their work at the key-down: the single-line box would
-            // only beep at their characters.
-            return message.hwnd == edt1 &&
-                   (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE);
         case WM_SYSKEYDOWN:
             if (altDown && message.wParam == VK_SPACE) {
                 bsbsnsknfrm1->ShowSystemMenu();

@@ -42,7 +42,8 @@ class TForm1 : private AttemptView {
     // Shows the window and runs FormShow.
     void Show(int showCommand);
     // The keys the window answers before the focused control sees them: the keyboard's road
-    // (Tab, Shift+Tab), Enter on a focused button, Alt+Space. True when taken. (Alt+F4 is the
+    // (Tab, Shift+Tab), Enter on a focused button, Alt+Space, the keyword box's Enter and Escape
+    // (keywordbox.h). True when taken. (Alt+F4 is the
     // system's: from any control it closes the window through SC_CLOSE.)
     bool PreTranslateMessage(MSG& message);
     HWND Handle() const { return handle_; }

@@ -77,7 +77,7 @@ if [ -n "$(find "${parts_sources[@]}" "$ROOT"/win32/*.h -newer "$NATIVEPARTS" 2>
    [ ! -f "$NATIVEPARTS" ]; then
   if ! x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
       -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I"$ROOT/win32" -o "$NATIVEPARTS" "${parts_sources[@]}" \
-      -luser32 -lgdi32 -lole32 -loleaut32 -loleacc -luuid; then
+      -luser32 -lgdi32 -lcomctl32 -lole32 -loleaut32 -loleacc -luuid; then
     echo "FAILED desktop tests: nativeparts.exe does not build"
     failed=$((failed + 1)); finish
   fi

@@ -49,7 +49,7 @@ click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
 
 # ---- Set-up: the window manager, the offline service as the registry's proxy, the program ----
 start_desktop
-# ---- The program's parts that only the program can see: the gauge's font, the browser's host ----
+# ---- The parts only the program can see: the gauge's font, the keyword box's keys, the browser's host
 # nativeparts.exe writes its own "ok"/"FAILED" lines.
 timeout 120 "$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
 sed 's/\r$//' "$scratch/parts.txt" >>"$results" 2>/dev/null ||
@@ -359,6 +359,43 @@ finish_case "close during a transfer: Alt+F4 closes the window and ends the prog
 # ---- The frame, in a new start of the program ----------------------------------------------------
 wt proxy "127.0.0.1:$port"
 start_program
+
+# ---- Tab or a click into the browser activates it for the user: its own window takes the keys -----
+# Before the frame's case: after it, a screen-sized window of Wine's explorer.exe was seen above
+# the program here, and clicks no longer reached it.
+# browser_focused: the keyboard is in the control's own windows (Wine shows no page in them).
+browser_focused() {
+  wt focus
+  case "$(cut -f1 "$scratch/wt.txt")" in
+    "Shell Embedding" | "Shell DocObject View" | "Internet Explorer_Server") ;;
+    *) return 1 ;;
+  esac
+}
+click_keyword_box() {
+  list
+  read -r x y <<<"$(centre_of Edit "$(main_tree | awk -F'\t' '$3 == "Edit" {print $4; exit}')")"
+  click_at "$x" "$y"
+}
+click_keyword_box
+xdotool key Tab Tab Tab
+sleep 0.5
+browser_focused ||
+  problem "three Tabs from the keyword box left the keyboard with $(cut -f1 "$scratch/wt.txt"), not the browser control"
+xdotool key Tab
+sleep 0.3
+focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
+finish_case "browser keys: Tab activates the browser control for the user, and the next Tab leaves it"
+
+click_keyword_box
+focused_is Edit || problem "a click in the keyword box left the keyboard with $(cut -f1 "$scratch/wt.txt")"
+read -r x y <<<"$(centre_of MossgrabBrowserHost "")"
+click_at "$x" "$y"
+wait_for 5 browser_focused ||
+  problem "a click in the browser left the keyboard with $(cut -f1 "$scratch/wt.txt"), not the browser control"
+click_keyword_box
+focused_is Edit || problem "a click in the keyword box did not take the keyboard back from the browser"
+finish_case "browser click: a click in the browser activates the control for the user, from the keyword box and back"
+
 # ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
 list
 line=$(main_line)
@@ -417,23 +454,6 @@ wait_for 5 menu_shown || problem "Alt+Space opened no system menu"
 xdotool key Escape
 wait_for 5 menu_gone || problem "Escape did not close the system menu"
 finish_case "frame: moved by its caption and sized by its border through the system, roll-up and down, maximise and restore, the system menu from Alt+Space and from its button"
-
-# ---- Tab into the browser activates it for the user: its own window takes the keys ---------------
-list
-read -r x y <<<"$(centre_of Edit "$(main_tree | awk -F'\t' '$3 == "Edit" {print $4; exit}')")"
-click_at "$x" "$y"
-xdotool key Tab Tab Tab
-sleep 0.5
-wt focus
-focus=$(cut -f1 "$scratch/wt.txt")
-case "$focus" in
-  "Shell Embedding" | "Shell DocObject View" | "Internet Explorer_Server") ;;
-  *) problem "three Tabs from the keyword box left the keyboard with $focus, not the browser control" ;;
-esac
-xdotool key Tab
-sleep 0.3
-focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
-finish_case "browser keys: Tab activates the browser control for the user, and the next Tab leaves it"
 
 # ---- The frame's state as a reader hears it, maximised to the work area, and under a box ----------
 # frame_states: "name=state" of the frame's five buttons, state "" or "unavailable".

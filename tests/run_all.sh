@@ -87,8 +87,23 @@ documents_check() {
     failed=$((failed + 1)); status=1
   fi
 }
+# And the check's own tests: trees with one fault each, which it must see.
+documents_check_tests() {
+  local log ran bad=0 count
+  log=$(python3 -m unittest discover -s "$ROOT/tests" -p 'test_check_docs.py' 2>&1)
+  [ $? -eq 0 ] || { status=1; echo "$log"; }
+  ran=$(grep -Eo '^Ran [0-9]+ tests?' <<<"$log" | grep -Eo '[0-9]+')
+  for count in $(grep -Eo '(failures|errors)=[0-9]+' <<<"$log" | grep -Eo '[0-9]+'); do
+    bad=$((bad + count))
+  done
+  if [ -z "$ran" ]; then failed=$((failed + 1)); status=1; return; fi
+  echo "documents check's own tests: $((ran - bad)) passed, $bad failed"
+  passed=$((passed + ran - bad))
+  failed=$((failed + bad))
+}
 echo "== Documents"
 documents_check
+documents_check_tests
 
 echo "$passed passed, $failed failed"
 exit $status

@@ -8,13 +8,14 @@ block, exists, apart from what only a build, an install or a download makes (ALL
 
 Prints one line per fault, FILE:LINE: ..., and a closing line "N passed, M failed" with one
 check per document and one for the README's links to docs/. Exits non-zero on any fault.
-Run from anywhere: python3 tools/check_docs.py
+Run from anywhere: python3 tools/check_docs.py [--root DIR] (DIR: another tree to check, as the
+check's own tests do with small trees of one fault each: tests/test_check_docs.py).
 """
 import pathlib
 import re
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
+CHECKOUT = pathlib.Path(__file__).resolve().parent.parent
 
 # Named in backticks, but made by a build, an install or a download, never in the tree.
 ALLOWED_PREFIXES = ("build", "~/", "DIR/")  # build/, build-asan/, build-win32-release/, ...
@@ -34,9 +35,9 @@ CODE_SPAN = re.compile(r"`([^`\n]+)`")
 DEV_COMMAND = re.compile(r"(?<![\w/.])\./dev[ \t]+([a-z][\w-]*)")
 
 
-def dev_commands():
+def dev_commands(root):
     """The commands of ./dev: the labels of its `case "$cmd" in`, read from the script."""
-    text = (ROOT / "dev").read_text()
+    text = (root / "dev").read_text()
     block = re.search(r'case "\$cmd" in\n(.*?)\nesac', text, re.S)
     if not block:
         sys.exit("tools/check_docs.py: ./dev has no 'case \"$cmd\" in' to read its commands from")
@@ -52,13 +53,23 @@ def slug(heading):
     return text.replace(" ", "-")
 
 
-def anchors(path):
-    found, seen = set(), {}
-    in_fence = False
+def prose_lines(path):
+    """The document's lines with those of code blocks (and their fences) blanked, so that the
+    line numbers stay those of the file."""
+    lines, in_fence = [], False
     for line in path.read_text().splitlines():
         if line.startswith("```"):
             in_fence = not in_fence
-        elif not in_fence and line.startswith("#"):
+            lines.append("")
+        else:
+            lines.append("" if in_fence else line)
+    return lines
+
+
+def anchors(path):
+    found, seen = set(), {}
+    for line in prose_lines(path):
+        if line.startswith("#"):
             base = slug(line.lstrip("#"))
             count = seen.get(base, 0)
             seen[base] = count + 1
@@ -66,10 +77,10 @@ def anchors(path):
     return found
 
 
-def files_by_name():
+def files_by_name(root):
     names = set()
-    for path in ROOT.rglob("*"):
-        parts = path.relative_to(ROOT).parts
+    for path in root.rglob("*"):
+        parts = path.relative_to(root).parts
         if parts and (parts[0].startswith("build") or parts[0] == ".git"):
             continue
         names.add(path.name)
@@ -84,7 +95,7 @@ def is_placeholder(span):
             or span.startswith(("-", ".", "/")))
 
 
-def check_path(span, names):
+def check_path(root, span, names):
     """None when the span is no path or names something that exists; else why not."""
     span = span.rstrip(":,")
     if is_placeholder(span):
@@ -92,7 +103,7 @@ def check_path(span, names):
     if span in ALLOWED_NAMES or span.startswith(ALLOWED_PREFIXES):
         return None
     if "/" in span:
-        return None if (ROOT / span).exists() else "no such file or folder in the tree"
+        return None if (root / span).exists() else "no such file or folder in the tree"
     if FILE_ENDINGS.match(span):
         return None if span in names else "no file of that name in the tree"
     return None
@@ -104,10 +115,31 @@ def path_words(text):
     return [w.strip("\"'(),;").replace("My_Videos", "My Videos") for w in text.split() if "/" in w]
 
 
-def check_document(path, commands, names):
+def check_links(root, path):
+    """Every relative link and picture of the document's prose, read across line ends: a link's
+    text may wrap onto the next line."""
+    faults = []
+    lines = prose_lines(path)
+    # Code spans are blanked, not removed, so that an offset still gives the line.
+    text = CODE_SPAN.sub(lambda m: " " * len(m.group(0)), "\n".join(lines))
+    for match in LINK.finditer(text):
+        target = match.group(1)
+        if re.match(r"^[a-z]+:", target):
+            continue  # an address, not a file
+        where = f"{path.relative_to(root)}:{text.count(chr(10), 0, match.start()) + 1}"
+        file_part, _, anchor = target.partition("#")
+        linked = (path.parent / file_part).resolve() if file_part else path
+        if not linked.exists():
+            faults.append(f"{where}: link {target}: no such file")
+        elif anchor and linked.suffix == ".md" and anchor not in anchors(linked):
+            faults.append(f"{where}: link {target}: {linked.name} has no heading #{anchor}")
+    return faults
+
+
+def check_document(root, path, commands, names):
     faults = []
     in_fence = False
-    relative = path.relative_to(ROOT)
+    relative = path.relative_to(root)
     for number, line in enumerate(path.read_text().splitlines(), start=1):
         where = f"{relative}:{number}"
         for command in DEV_COMMAND.findall(line):
@@ -120,48 +152,44 @@ def check_document(path, commands, names):
         if in_fence:
             # A command or a listing: its words with a "/" in them name paths.
             for word in path_words(line):
-                why = check_path(word, names)
+                why = check_path(root, word, names)
                 if why:
                     faults.append(f"{where}: {word}: {why}")
             continue
         for span in CODE_SPAN.findall(line):
             for word in path_words(span) if " " in span else [span]:
-                why = check_path(word, names)
+                why = check_path(root, word, names)
                 if why:
                     faults.append(f"{where}: `{word}`: {why}")
-        for target in LINK.findall(CODE_SPAN.sub("", line)):
-            if re.match(r"^[a-z]+:", target):
-                continue  # an address, not a file
-            file_part, _, anchor = target.partition("#")
-            linked = (path.parent / file_part).resolve() if file_part else path
-            if not linked.exists():
-                faults.append(f"{where}: link {target}: no such file")
-            elif anchor and linked.suffix == ".md" and anchor not in anchors(linked):
-                faults.append(f"{where}: link {target}: {linked.name} has no heading #{anchor}")
-    return faults
+    return faults + check_links(root, path)
 
 
-def readme_links_every_document(documents):
-    readme = (ROOT / "README.md").read_text()
+def readme_links_every_document(root, documents):
+    readme = "\n".join(prose_lines(root / "README.md"))
     linked = {pathlib.PurePosixPath(t.partition("#")[0]).as_posix() for t in LINK.findall(readme)}
     return [f"README.md: docs/{d.name} is not linked from the README"
             for d in documents if f"docs/{d.name}" not in linked]
 
 
-def main():
-    commands = dev_commands()
-    names = files_by_name()
-    documents = sorted((ROOT / "docs").glob("*.md"))
+def main(argv):
+    root = CHECKOUT
+    if len(argv) == 2 and argv[0] == "--root":
+        root = pathlib.Path(argv[1]).resolve()
+    elif argv:
+        sys.exit("usage: check_docs.py [--root DIR]")
+    commands = dev_commands(root)
+    names = files_by_name(root)
+    documents = sorted((root / "docs").glob("*.md"))
     passed = failed = 0
-    for path in [ROOT / "README.md", *documents]:
-        faults = check_document(path, commands, names)
+    for path in [root / "README.md", *documents]:
+        faults = check_document(root, path, commands, names)
         for fault in faults:
             print(fault)
         if faults:
             failed += 1
         else:
             passed += 1
-    faults = readme_links_every_document(documents)
+    faults = readme_links_every_document(root, documents)
     for fault in faults:
         print(fault)
     failed, passed = (failed + 1, passed) if faults else (failed, passed + 1)
@@ -170,4 +198,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

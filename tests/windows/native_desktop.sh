@@ -618,7 +618,6 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "drop inside a box: a second link dragged while the attempt's warning is open is refused, and only the first link's page is fetched"
-=======
 # ---- At 150 %: every control at 1.5 times the designer's place and size ------------------------
 # Wine's scale is LogPixels in the registry, read when a program starts: set for this start alone
 # and put back at once, so that the prefix the next run finds is at 100 % again.

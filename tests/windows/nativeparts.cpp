@@ -5,9 +5,10 @@
 //
 //   the gauge keeps the font it is given (WM_SETFONT) and answers with it (WM_GETFONT), so it
 //   draws its percentage in the form's font;
-//   the keyword box under the message loop's decision for its keys (keywordbox.h): Enter,
-//   Escape and a letter pressed on a real edit box, their messages translated and dispatched as
-//   the loop does, reach the box as the letter's character alone, and Enter searches once;
+//   the keyword box under the message loop's decision for its keys (keywordbox.h): Enter (also
+//   held, and with Ctrl), Escape and a letter pressed on a real edit box, their messages
+//   translated and dispatched as the loop does, reach the box as the letter's characters alone,
+//   and each press of Enter searches once;
 //   the browser's host makes the control silent (the control reads it back), and is a COM object
 //   whose references are counted: made, activated in place and for the user, and destroyed,
 //   nothing holds it any more, so the window's own Release is the last and frees it.
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <commctrl.h>
@@ -82,57 +84,95 @@ void TakeKeyMessage(MSG message) {
     DispatchMessageA(&message);
 }
 
-// A key pressed and released on the box, and every message that brings about.
-void PressKey(HWND box, WORD key) {
-    const auto scan = static_cast<LPARAM>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC)) << 16;
-    MSG down{};
-    down.hwnd = box;
-    down.message = WM_KEYDOWN;
-    down.wParam = key;
-    down.lParam = scan | 1;
-    TakeKeyMessage(down);
-    MSG up = down;
-    up.message = WM_KEYUP;
-    up.lParam = scan | 1 | (LPARAM{3} << 30);  // was down, going up
+void TakePosted(HWND box) {
     MSG posted{};
     while (PeekMessageA(&posted, box, 0, 0, PM_REMOVE))
         TakeKeyMessage(posted);
+}
+
+struct KeyRow {
+    const char* name;
+    WORD key;
+    bool control;          // Ctrl held down meanwhile
+    int repeats;           // key-downs the key repeats while held (bit 30 set)
+    const char* received;  // the characters that reach the box
+    int searches;
+};
+
+// A key pressed, perhaps held, and released on the box, and every message that brings about,
+// with the keyboard's state as it would be.
+void PressKey(HWND box, const KeyRow& row) {
+    BYTE saved[256];
+    GetKeyboardState(saved);
+    BYTE held[256];
+    std::memcpy(held, saved, sizeof held);
+    held[row.key] = 0x80;
+    if (row.control)
+        held[VK_CONTROL] = held[VK_LCONTROL] = 0x80;
+    SetKeyboardState(held);
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyA(row.key, MAPVK_VK_TO_VSC)) << 16;
+    MSG down{};
+    down.hwnd = box;
+    down.message = WM_KEYDOWN;
+    down.wParam = row.key;
+    down.lParam = scan | 1;
+    TakeKeyMessage(down);
+    TakePosted(box);
+    MSG again = down;
+    again.lParam = scan | 1 | (LPARAM{1} << 30);  // was down already
+    for (int i = 0; i < row.repeats; ++i) {
+        TakeKeyMessage(again);
+        TakePosted(box);
+    }
+    MSG up = down;
+    up.message = WM_KEYUP;
+    up.lParam = scan | 1 | (LPARAM{3} << 30);  // was down, going up
     TakeKeyMessage(up);
-    while (PeekMessageA(&posted, box, 0, 0, PM_REMOVE))
-        TakeKeyMessage(posted);
+    TakePosted(box);
+    SetKeyboardState(saved);
 }
 
 std::string Named(const std::string& characters) {
     std::string names;
     for (const char character : characters) {
         names += names.empty() ? "" : " ";
-        names += character == '\r'     ? "Enter"
+        names += character == '\r'     ? "CR"
+                 : character == '\n'   ? "LF"
                  : character == '\x1b' ? "Escape"
                                        : std::string(1, character);
     }
     return names.empty() ? "nothing" : names;
 }
 
-void KeywordBoxSwallowsEnterAndEscape(HWND parent) {
+const KeyRow keyRows[] = {
+    {"Enter", VK_RETURN, false, 0, "", 1},     {"Enter held", VK_RETURN, false, 4, "", 1},
+    {"Ctrl+Enter", VK_RETURN, true, 0, "", 1}, {"Escape", VK_ESCAPE, false, 0, "", 0},
+    {"a letter", 'A', false, 0, "a", 0},       {"a letter held", 'A', false, 2, "aaa", 0},
+};
+
+void KeywordBoxKeys(HWND parent) {
     HWND box = Window("EDIT", parent);
     SetWindowSubclass(box, RecordCharacters, 1, 0);
     SetFocus(box);
-    boxCharacters.clear();
-    searches = 0;
-    PressKey(box, VK_RETURN);
-    PressKey(box, VK_ESCAPE);
-    PressKey(box, 'A');
     std::string problem;
-    if (boxCharacters != "a")
-        problem = "the box received " + Named(boxCharacters) + ", not the letter alone";
-    if (searches != 1)
-        problem += (problem.empty() ? "" : "; ") + std::string("Enter started ") +
-                   std::to_string(searches) + " searches, not one";
+    for (const KeyRow& row : keyRows) {
+        boxCharacters.clear();
+        searches = 0;
+        PressKey(box, row);
+        std::string wrong;
+        if (boxCharacters != row.received)
+            wrong = "the box received " + Named(boxCharacters) + ", not " + Named(row.received);
+        if (searches != row.searches)
+            wrong += (wrong.empty() ? "" : ", ") + std::to_string(searches) + " searches, not " +
+                     std::to_string(row.searches);
+        if (!wrong.empty())
+            problem += (problem.empty() ? "" : "; ") + std::string(row.name) + ": " + wrong;
+    }
     RemoveWindowSubclass(box, RecordCharacters, 1);
     DestroyWindow(box);
     Report(
-        "keyword box: Enter searches, and neither its character nor Escape's reaches the box "
-        "(no beep); a letter does",
+        "keyword box: Enter searches once however long it is held, and neither its character, "
+        "Ctrl+Enter's line feed nor Escape's reaches the box (no beep); a letter does",
         problem);
 }
 
@@ -180,7 +220,7 @@ int main(int argc, char** argv) {
     }
     HWND top = Window(controls::PanelClass, nullptr);
     GaugeTakesTheFont(top);
-    KeywordBoxSwallowsEnterAndEscape(top);
+    KeywordBoxKeys(top);
     BrowserHostIsFreedByItsLastRelease(top);
     DestroyWindow(top);
     OleUninitialize();

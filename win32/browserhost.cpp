@@ -332,7 +332,9 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::EnableModeless(BOOL enable) {
         ++modalLoops_;
     } else if (modalLoops_ > 0 && --modalLoops_ == 0 && closeDeferred_) {
         closeDeferred_ = false;
-        PostMessageA(GetAncestor(host_, GA_ROOT), WM_CLOSE, 0, 0);
+        // Not to a window that has gone: a null window would make it a message to the thread.
+        if (HWND window = GetAncestor(host_, GA_ROOT))
+            PostMessageA(window, WM_CLOSE, 0, 0);
     }
     return S_OK;
 }

@@ -105,6 +105,10 @@ bool TDragAndDropOLE::Refused() const {
     return Downloading || (acceptsDrop_ && !acceptsDrop_());
 }
 
+DWORD TDragAndDropOLE::EffectShown(DWORD allowed) const {
+    return Refused() || Failed(EnterResult) ? DROPEFFECT_NONE : EffectAllowedBy(allowed);
+}
+
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::QueryInterface(REFIID iid, void** object) {
     if (iid == IID_IUnknown || iid == IID_IDropTarget) {
         *object = static_cast<IDropTarget*>(this);
@@ -135,14 +139,15 @@ HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragEnter(IDataObject* data, DWORD, P
     TextFormat.dwAspect = DVASPECT_CONTENT;
     TextFormat.lindex = -1;
     TextFormat.tymed = TYMED_HGLOBAL;
-    const HRESULT answer = QueryText(data, TextFormat);
-    EnterResult = answer;
-    *effect = Failed(answer) ? DROPEFFECT_NONE : EffectAllowedBy(*effect);
-    return answer;
+    EnterResult = QueryText(data, TextFormat);
+    // The cursor says "no" from the first moment a drop would be refused, not only once the
+    // mouse moves.
+    *effect = EffectShown(*effect);
+    return EnterResult;
 }
 
 HRESULT STDMETHODCALLTYPE TDragAndDropOLE::DragOver(DWORD, POINTL, DWORD* effect) {
-    *effect = Refused() || Failed(EnterResult) ? DROPEFFECT_NONE : EffectAllowedBy(*effect);
+    *effect = EffectShown(*effect);
     return S_OK;
 }
 

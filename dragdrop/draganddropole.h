@@ -70,6 +70,9 @@ class TDragAndDropOLE final : public IDropTarget {
 
   private:
     bool Refused() const;
+    // What DragEnter and DragOver answer: an effect the dragging program allows while the text
+    // would be taken, else none.
+    DWORD EffectShown(DWORD allowed) const;
     void SendStartDownload();
 
     HWND window_;

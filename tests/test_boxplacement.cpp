@@ -56,8 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                400,
                200,
                {-810, 812}},
+        // Exactly as much on each: the first of equals holds it, as the system decides.
+        Layout{"HalfOnEach", sideBySide, {1520, 100, 2320, 700}, 400, 200, {760, 420}},
         // Off every monitor (dragged out to the right): the nearest holds it.
         Layout{"OffEveryMonitor", sideBySide, {4000, 100, 4400, 500}, 400, 200, {2680, 420}},
+        // Off every monitor, the first one nearest: overlapping each equally (not at all) does not
+        // hand it to the last.
+        Layout{"OffEveryMonitorNearestTheFirst",
+               sideBySide,
+               {-900, 100, -500, 500},
+               400,
+               200,
+               {760, 420}},
         Layout{
             "BelowTheLowerMonitor", leftAndLower, {-900, 1500, -300, 1900}, 400, 200, {-810, 812}},
         // Larger than the work area: held at its corner, so the caption stays reachable.

@@ -135,24 +135,26 @@ struct OverCase {
     bool downloading;  // Downloading is set
     bool accepting;    // the attempt takes a drop (no box of its own is open)
     DWORD offered;     // what the dragging program allows
-    DWORD answer;      // DragOver's effect
+    DWORD answer;      // DragEnter's and DragOver's effect
     bool started;      // whether the drop that follows starts an attempt
 };
 
 class OverAndDrop : public DropTargetTest, public ::testing::WithParamInterface<OverCase> {};
 
-// DragOver and Drop answer an effect the dragging program allows (a copy, else a link) when the
-// drop would start an attempt, and nothing at all otherwise; a refused drop takes no data.
+// DragEnter, DragOver and Drop answer an effect the dragging program allows (a copy, else a
+// link) when the drop would start an attempt, and nothing at all otherwise, from the moment
+// the drag enters; a refused drop takes no data.
 TEST_P(OverAndDrop, AnswerAnAllowedEffectOrNothing) {
     const auto& c = GetParam();
     FakeDataObject data(c.query, S_OK, "http://a/b");
-    DWORD effect = c.offered;
-    target_.DragEnter(&data, 0, {}, &effect);
     Downloading = c.downloading;
     accepting_ = c.accepting;
+    DWORD effect = c.offered;
+    EXPECT_EQ(target_.DragEnter(&data, 0, {}, &effect), c.query);
+    EXPECT_EQ(effect, c.answer) << "DragEnter";
     effect = c.offered;
     EXPECT_EQ(target_.DragOver(0, {}, &effect), S_OK);
-    EXPECT_EQ(effect, c.answer);
+    EXPECT_EQ(effect, c.answer) << "DragOver";
     EXPECT_EQ(target_.DragLeave(), S_OK);
     effect = c.offered;
     target_.Drop(&data, 0, {}, &effect);

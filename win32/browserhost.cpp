@@ -26,36 +26,41 @@ TBrowserHost::~TBrowserHost() {
 }
 
 HRESULT TBrowserHost::Create() {
-    HRESULT result = CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IOleObject, reinterpret_cast<void**>(&object_));
+    const HRESULT result = MakeControl();
+    // Once it has the client site, the control holds this host as the host holds the control:
+    // a creation that stops half-way lets both go, or neither would ever be freed.
+    if (FAILED(result))
+        Destroy();
+    return result;
+}
+
+HRESULT TBrowserHost::MakeControl() {
+    HRESULT result =
+        CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                         reinterpret_cast<void**>(object_.ReleaseAndGetAddressOf()));
     if (FAILED(result))
         return result;
     result = object_->SetClientSite(this);
     if (FAILED(result))
         return result;
-    OleSetContainedObject(object_, TRUE);
+    OleSetContainedObject(object_.Get(), TRUE);
     RECT area{};
     GetClientRect(host_, &area);
     result = object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, this, 0, host_, &area);
     if (FAILED(result))
         return result;
-    result = object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_));
+    result = object_.As(&browser_);
     if (FAILED(result))
         return result;
     // A page's script errors stay in the page: no boxes from the control.
     browser_->put_Silent(VARIANT_TRUE);
 
     // Its events tell which addresses it is asked to show; a control without them still works.
-    IConnectionPointContainer* points = nullptr;
-    if (SUCCEEDED(browser_->QueryInterface(IID_IConnectionPointContainer,
-                                           reinterpret_cast<void**>(&points)))) {
-        if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_)) &&
-            FAILED(events_->Advise(static_cast<IDispatch*>(this), &eventsCookie_))) {
-            events_->Release();
-            events_ = nullptr;
-        }
-        points->Release();
-    }
+    ComPtr<IConnectionPointContainer> points;
+    if (SUCCEEDED(browser_.As(&points)) &&
+        SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, &events_)) &&
+        FAILED(events_->Advise(static_cast<IDispatch*>(this), &eventsCookie_)))
+        events_.Reset();
     FitToHost();
     SetWindowSubclass(host_, HostWatcher, HostWatcherId, reinterpret_cast<DWORD_PTR>(this));
     return S_OK;
@@ -77,34 +82,21 @@ void TBrowserHost::FitToHost() {
         return;
     RECT area{};
     GetClientRect(host_, &area);
-    IOleInPlaceObject* inPlace = nullptr;
-    if (SUCCEEDED(
-            object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
-        inPlace->SetObjectRects(&area, &area);
-        inPlace->Release();
-    }
+    OnPosRectChange(&area);
 }
 
 void TBrowserHost::Destroy() {
     RemoveWindowSubclass(host_, HostWatcher, HostWatcherId);
-    if (activeObject_) {
-        activeObject_->Release();
-        activeObject_ = nullptr;
-    }
+    activeObject_.Reset();
     if (events_) {
         events_->Unadvise(eventsCookie_);
-        events_->Release();
-        events_ = nullptr;
+        events_.Reset();
     }
-    if (browser_) {
-        browser_->Release();
-        browser_ = nullptr;
-    }
+    browser_.Reset();
     if (object_) {
         object_->Close(OLECLOSE_NOSAVE);
         object_->SetClientSite(nullptr);
-        object_->Release();
-        object_ = nullptr;
+        object_.Reset();
     }
 }
 
@@ -124,11 +116,9 @@ bool TBrowserHost::UIActivate() {
     // window, which hands it on to the page.
     if (!HasFocus()) {
         HWND control = nullptr;
-        IOleWindow* window = nullptr;
-        if (SUCCEEDED(object_->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&window)))) {
+        ComPtr<IOleWindow> window;
+        if (SUCCEEDED(object_.As(&window)))
             window->GetWindow(&control);
-            window->Release();
-        }
         SetFocus(control ? control : host_);
     }
     return HasFocus();
@@ -159,6 +149,13 @@ bool TBrowserHost::HasFocus() const {
     return focus && (focus == host_ || IsChild(host_, focus));
 }
 
+bool TBrowserHost::DeferClose() {
+    if (modalLoops_ == 0)
+        return false;
+    closeDeferred_ = true;
+    return true;
+}
+
 bool TBrowserHost::TranslateKey(MSG& message) {
     return activeObject_ && activeObject_->TranslateAccelerator(&message) == S_OK;
 }
@@ -172,6 +169,8 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::QueryInterface(REFIID iid, void** object
         *object = static_cast<IOleInPlaceSite*>(this);
     else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
         *object = static_cast<IOleInPlaceFrame*>(this);
+    else if (iid == IID_IDocHostUIHandler)
+        *object = static_cast<IDocHostUIHandler*>(this);
     else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
         *object = static_cast<IDispatch*>(this);
     else {
@@ -232,8 +231,9 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::ContextSensitiveHelp(BOOL) {
     return E_NOTIMPL;
 }
 
+// Only into a window that is still there.
 HRESULT STDMETHODCALLTYPE TBrowserHost::CanInPlaceActivate() {
-    return S_OK;
+    return IsWindow(host_) ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE TBrowserHost::OnInPlaceActivate() {
@@ -281,12 +281,9 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::DeactivateAndUndo() {
 }
 
 HRESULT STDMETHODCALLTYPE TBrowserHost::OnPosRectChange(LPCRECT position) {
-    IOleInPlaceObject* inPlace = nullptr;
-    if (object_ && SUCCEEDED(object_->QueryInterface(IID_IOleInPlaceObject,
-                                                     reinterpret_cast<void**>(&inPlace)))) {
+    ComPtr<IOleInPlaceObject> inPlace;
+    if (object_ && SUCCEEDED(object_.As(&inPlace)))
         inPlace->SetObjectRects(position, position);
-        inPlace->Release();
-    }
     return S_OK;
 }
 
@@ -308,10 +305,6 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::SetBorderSpace(LPCBORDERWIDTHS) {
 // longer).
 HRESULT STDMETHODCALLTYPE TBrowserHost::SetActiveObject(IOleInPlaceActiveObject* active,
                                                         LPCOLESTR) {
-    if (active)
-        active->AddRef();
-    if (activeObject_)
-        activeObject_->Release();
     activeObject_ = active;
     return S_OK;
 }
@@ -332,7 +325,17 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::SetStatusText(LPCOLESTR) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE TBrowserHost::EnableModeless(BOOL) {
+// The window's own box of the attempt waits in the same way (TDownloadAttempt::DeferClose): a
+// window closed under a modal loop would be pulled from under the code that runs it.
+HRESULT STDMETHODCALLTYPE TBrowserHost::EnableModeless(BOOL enable) {
+    if (!enable) {
+        ++modalLoops_;
+    } else if (modalLoops_ > 0 && --modalLoops_ == 0 && closeDeferred_) {
+        closeDeferred_ = false;
+        // Not to a window that has gone: a null window would make it a message to the thread.
+        if (HWND window = GetAncestor(host_, GA_ROOT))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+    }
     return S_OK;
 }
 
@@ -340,7 +343,86 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::TranslateAccelerator(LPMSG, WORD) {
     return S_FALSE;
 }
 
-// --- IDispatch: the control's events -----------------------------------------------------------
+// --- IDocHostUIHandler: the control's look and its own user interface, left as it is ------------
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) {
+    return S_FALSE;  // the control's own menu
+}
+
+// The window is drawn at the monitor's scale (the program says it is aware of it): without
+// DPI_AWARE the control would draw its pages at 100 % inside it. The frame around the browser
+// is the window's, so the control draws no sunken border of its own.
+HRESULT STDMETHODCALLTYPE TBrowserHost::GetHostInfo(DOCHOSTUIINFO* info) {
+    if (!info || info->cbSize < sizeof(DOCHOSTUIINFO))
+        return E_INVALIDARG;
+    info->dwFlags = DOCHOSTUIFLAG_DPI_AWARE | DOCHOSTUIFLAG_NO3DBORDER;
+    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    info->pchHostCss = nullptr;
+    info->pchHostNS = nullptr;
+    return S_OK;
+}
+
+// No menus or toolbars of the window's for the control to show or hide.
+HRESULT STDMETHODCALLTYPE TBrowserHost::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*,
+                                               IOleInPlaceFrame*, IOleInPlaceUIWindow*) {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::HideUI() {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::UpdateUI() {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::OnDocWindowActivate(BOOL) {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::OnFrameWindowActivate(BOOL) {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) {
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::TranslateAccelerator(LPMSG, const GUID*, DWORD) {
+    return S_FALSE;  // the control handles its keys itself
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::GetOptionKeyPath(LPOLESTR* key, DWORD) {
+    if (key)
+        *key = nullptr;
+    return S_FALSE;  // the system's settings
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::GetDropTarget(IDropTarget*, IDropTarget** target) {
+    if (target)
+        *target = nullptr;
+    return E_NOTIMPL;  // the control's own
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::GetExternal(IDispatch** external) {
+    if (external)
+        *external = nullptr;
+    return S_FALSE;  // nothing of the program is open to a page's script
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) {
+    if (translated)
+        *translated = nullptr;
+    return S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE TBrowserHost::FilterDataObject(IDataObject*, IDataObject** filtered) {
+    if (filtered)
+        *filtered = nullptr;
+    return S_FALSE;
+}
+
+// --- IDispatch: the control's events and the site's ambient properties -------------------------
 
 HRESULT STDMETHODCALLTYPE TBrowserHost::GetTypeInfoCount(UINT* count) {
     *count = 0;
@@ -356,9 +438,14 @@ HRESULT STDMETHODCALLTYPE TBrowserHost::GetIDsOfNames(REFIID, LPOLESTR*, UINT, L
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE TBrowserHost::Invoke(DISPID id, REFIID, LCID, WORD,
+HRESULT STDMETHODCALLTYPE TBrowserHost::Invoke(DISPID id, REFIID, LCID, WORD flags,
                                                DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
                                                UINT*) {
+    // The control reads the site's ambient properties (user mode, download control, silence,
+    // offline...) as properties; the site holds none of them, and says so, so that the
+    // control keeps its own defaults rather than taking an empty answer for a setting.
+    if (flags & DISPATCH_PROPERTYGET)
+        return DISP_E_MEMBERNOTFOUND;
     // BeforeNavigate2(pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel): the
     // arguments come last to first, so the address is the next to last but four.
     if (id == DISPID_BEFORENAVIGATE2 && parameters && parameters->cArgs == 7) {

@@ -209,8 +209,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CLOSE:
             // The attempt, a drop or a paste below may still use the window (a box of the
-            // attempt open, ProcessMessages): it goes once they have returned.
-            if (Attempt && Attempt->DeferClose())
+            // attempt open, ProcessMessages), and so may the browser control's own modal loops
+            // (a page's alert): it goes once they have returned.
+            if ((Attempt && Attempt->DeferClose()) || (Browser && Browser->DeferClose()))
                 return 0;
             break;
         case WM_DESTROY:

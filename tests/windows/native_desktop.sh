@@ -113,8 +113,23 @@ accessible_line() { # CLASS ROLE NAME
   wt accessible "$1"
   R=$2 N=$3 awk -F'\t' '$2 == ENVIRON["R"] && $3 == ENVIRON["N"]' "$scratch/wt.txt"
 }
+# frame_buttons: each of the frame's buttons as a reader is told of it, placed within the window:
+# "name|left|top|width|height", left counted from the window's right edge (the window menu's
+# from its left edge), top from the window's top.
+frame_buttons() {
+  local line
+  line=$(main_line)
+  wt accessible TForm1
+  awk -F'\t' -v l="$(col "$line" 5)" -v t="$(col "$line" 6)" -v w="$(col "$line" 7)" '
+    $2 == "push button" {
+      split($5, r, " ")
+      print $3 "|" ($3 == "Window menu" ? r[1] - l : l + w - r[1]) "|" r[2] - t "|" r[3] "|" r[4]
+    }' "$scratch/wt.txt"
+}
 line=$(main_line)
 right=$(($(col "$line" 5) + $(col "$line" 7)))
+# At 100 %, for the scale's case to compare with.
+buttons_at_100=$(frame_buttons)
 for name in "Window menu" Minimise Maximise "Roll up" Close; do
   found=$(accessible_line TForm1 "push button" "$name")
   [ -n "$found" ] || problem "no push button '$name' on the frame: $(cut -f2,3 "$scratch/wt.txt" | tr '\t\n' ': ')"
@@ -618,7 +633,6 @@ xdotool key alt+F4
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 program_gone || problem "Alt+F4 did not end the program"
 finish_case "drop inside a box: a second link dragged while the attempt's warning is open is refused, and only the first link's page is fetched"
-=======
 # ---- At 150 %: every control at 1.5 times the designer's place and size ------------------------
 # Wine's scale is LogPixels in the registry, read when a program starts: set for this start alone
 # and put back at once, so that the prefix the next run finds is at 100 % again.
@@ -642,7 +656,20 @@ while IFS='|' read -r depth class text left top width height visible; do
       (w == "*" ? $7 >= 258 : near($7, w)) && $9 == v')
   [ -n "$match" ] || problem "no $class '$text' at 1.5 times $left,$top ${width}x$height"
 done <<<"$expected"
-finish_case "scale: at 150 % (LogPixels 144) the window and every control stand at 1.5 times the designer's place and size"
+# The frame's painted buttons too: each at 1.5 times its place and size at 100 %, the spaces
+# between them included.
+buttons_at_150=$(frame_buttons)
+misplaced=$(awk -F'|' '
+  function near(value, design) { return value - design * 1.5 <= 1 && design * 1.5 - value <= 1 }
+  NR == FNR { design[$1] = $0; next }
+  { if (!($1 in design)) { print $1 " (none at 100 %)"; next }
+    split(design[$1], d, "|")
+    for (i = 2; i <= 5; i++) if (!near($i, d[i])) { print $0 " (at 100 %: " design[$1] ")"; next }
+    seen++ }
+  END { if (seen != 5) print seen + 0 " of the five buttons in place" }' \
+  <(echo "$buttons_at_100") <(echo "$buttons_at_150") | tr '\n' ';')
+[ -z "$misplaced" ] || problem "frame buttons not at 1.5 times: $misplaced"
+finish_case "scale: at 150 % (LogPixels 144) the window, every control and the frame's buttons stand at 1.5 times the designer's place and size"
 if [ -n "${MOSSGRAB_WINDOWS_SCREENSHOT_150:-}" ]; then
   import -window root -crop "$(col "$line" 7)x$(col "$line" 8)+$(col "$line" 5)+$(col "$line" 6)" +repage \
     "$MOSSGRAB_WINDOWS_SCREENSHOT_150"

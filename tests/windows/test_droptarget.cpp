@@ -224,6 +224,7 @@ TEST(DropTarget, RefusedWhileTheAttemptSaysNo) {
 
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target.DragEnter(data.get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, DWORD{DROPEFFECT_NONE}) << "DragEnter";
     effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     EXPECT_EQ(target.DragOver(MK_LBUTTON, POINTL{}, &effect), S_OK);
     EXPECT_EQ(effect, DWORD{DROPEFFECT_NONE});

@@ -205,7 +205,7 @@ void TForm1::PostToWindow(unsigned message, int value) {
         QMetaObject::invokeMethod(this, "DeliverPosted", Qt::QueuedConnection);
 }
 
-void TForm1::CloseWindow() {
+void TForm1::CarryOutDeferredClose() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

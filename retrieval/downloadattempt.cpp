@@ -84,7 +84,7 @@ class TDownloadAttempt::Frame {
         if (--attempt_.frames_ > 0 || !attempt_.closeDeferred_)
             return;
         attempt_.closeDeferred_ = false;
-        attempt_.view_.CloseWindow();
+        attempt_.view_.CarryOutDeferredClose();
     }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;

@@ -68,7 +68,7 @@ class AttemptView {
     virtual void PostToWindow(unsigned message, int value) = 0;
     // A close the window put off (TDownloadAttempt::DeferClose) is due: the attempt's last
     // frame is returning and does nothing after this call, so the window may go at once.
-    virtual void CloseWindow() = 0;
+    virtual void CarryOutDeferredClose() = 0;
 };
 
 // The window's side of download attempts, written once for every window: StartDownload and
@@ -113,8 +113,8 @@ class TDownloadAttempt {
     // A window must outlive every frame of the attempt on the stack: a box of it, its page
     // fetch, the ProcessMessages of a drop or a paste. Asked to close meanwhile, the window
     // calls DeferClose: true means the close is remembered and the attempt calls
-    // AttemptView::CloseWindow once its last frame returns; false means nothing of the attempt
-    // is on the stack, so the window may close now.
+    // AttemptView::CarryOutDeferredClose once its last frame returns; false means nothing of the
+    // attempt is on the stack, so the window may close now.
     bool DeferClose();
 
     // The folder the videos folder is made in, with its trailing separator. The executable's

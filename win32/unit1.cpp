@@ -428,7 +428,7 @@ void TForm1::PostToWindow(unsigned message, int value) {
     PostMessageA(handle_, message, static_cast<WPARAM>(value), 0);
 }
 
-void TForm1::CloseWindow() {
+void TForm1::CarryOutDeferredClose() {
     PostMessageA(handle_, WM_CLOSE, 0, 0);
 }
 

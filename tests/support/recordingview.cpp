@@ -47,12 +47,12 @@ void RecordingView::ProcessMessages() {
 void RecordingView::AskToClose() {
     if (attempt_ && attempt_->DeferClose())
         return;
-    CloseWindow();
+    CarryOutDeferredClose();
 }
 
-void RecordingView::CloseWindow() {
+void RecordingView::CarryOutDeferredClose() {
     ++closedCount;
-    calls.push_back("CloseWindow");
+    calls.push_back("CarryOutDeferredClose");
     if (closeWindow)
         closeWindow();
 }

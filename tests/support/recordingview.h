@@ -53,7 +53,7 @@ class RecordingView : public AttemptView {
     void ShellOpen(const std::string& target) override { dialogs_.ShellOpen(target); }
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
-    void CloseWindow() override;
+    void CarryOutDeferredClose() override;
 
   private:
     void WhileBoxOpen();

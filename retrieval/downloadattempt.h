@@ -74,7 +74,8 @@ class AttemptView {
 // The window's side of download attempts, written once for every window: StartDownload and
 // its three window messages, Stop, the way back to idle, the texts, and the rules for clicks,
 // keys and pastes. The window creates one when it is created (which puts it in the idle state
-// and clears the program-wide state) and destroys it first when it goes.
+// and clears the program-wide state) and destroys it first when it goes; destroying it stops
+// a running transfer and waits until its worker has removed the ".down" file.
 class TDownloadAttempt {
   public:
     explicit TDownloadAttempt(AttemptView& view);
@@ -143,6 +144,10 @@ class TDownloadAttempt {
     class WindowReports;
     class Frame;
     void Say(const std::string& text);
+    // True when a close was put off meanwhile; the attempt is then back to idle and ends.
+    bool CloseAsked();
+    // At the window's end: a running transfer stopped, its ".down" gone, the shared state idle.
+    void EndTransferForGood();
     // The worker's failure: told, unless the user stopped it, and back to idle.
     void TransferFailed(const std::string& text);
     bool Ask(const std::string& text, const std::string& caption);

@@ -47,14 +47,16 @@ void RecordingView::ProcessMessages() {
 void RecordingView::AskToClose() {
     if (attempt_ && attempt_->DeferClose())
         return;
-    CarryOutDeferredClose();
+    ++closedCount;
+    calls.push_back("Closed");
+    if (closeWindow)
+        closeWindow();
 }
 
 void RecordingView::CarryOutDeferredClose() {
-    ++closedCount;
+    ++deferredClosesCarriedOut;
     calls.push_back("CarryOutDeferredClose");
-    if (closeWindow)
-        closeWindow();
+    AskToClose();
 }
 
 void RecordingView::PostToWindow(unsigned message, int value) {

@@ -6,7 +6,7 @@
 //
 // --log appends one line per request: the method and the target as sent.
 // --stall sends half of each video and then nothing, for trying what happens mid-transfer.
-// --slow sends each video 4 KiB at a time, 100 ms apart: a transfer that keeps going a while.
+// --slow sends each video 2 KiB at a time, 100 ms apart: a transfer that keeps going a while.
 //
 // Prints "port N" once it listens, then serves until SIGINT or SIGTERM.
 

@@ -189,7 +189,7 @@ VideoService::VideoService(const std::string& address)
                     [this, provide](std::size_t offset, std::size_t length,
                                     httplib::DataSink& sink) {
                         return Nap(std::chrono::milliseconds(100)) &&
-                               provide(offset, std::min<std::uint64_t>(length, 4 * 1024), sink);
+                               provide(offset, std::min<std::uint64_t>(length, 2 * 1024), sink);
                     });
                 break;
             case Delivery::LengthPastAnyCount:

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 
 #include <curl/curl.h>
 
@@ -22,12 +23,15 @@ int main(int argc, char* argv[]) {
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mossgrab/icon.png")));
     FollowSystemProxySettings();
-    auto* Form1 = new TForm1;
+    const QPointer<TForm1> Form1 = new TForm1;
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();
     const int result = QApplication::exec();
-    // A worker still transferring is not waited for: the process ends here, before anything
-    // it still uses (libcurl, the application object) is torn down under it.
+    // The loop may end before the closed window's deferred deletion has come round; destroying
+    // it here is what stops a running transfer and removes its ".down" (TDownloadAttempt).
+    delete Form1.data();
+    // A worker that did not end in time is not waited for any longer: the process ends here,
+    // before anything it still uses (libcurl, the application object) is torn down under it.
     if (TGetPage::RunningCount() > 0) {
         std::fflush(nullptr);
         std::_Exit(result);

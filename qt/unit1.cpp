@@ -61,8 +61,8 @@ void TForm1::FormDestroy() {
     // Withdraws pnl3's registration.
     DropTarget.reset();
     ole_.reset();
-    // A worker still running keeps going, but from here on its reports reach no one, and
-    // those already queued go with this object.
+    // A transfer still running is stopped, and its worker waited for until its ".down" is
+    // gone; what it had already queued goes with this object.
     Attempt.reset();
 }
 
@@ -205,7 +205,7 @@ void TForm1::PostToWindow(unsigned message, int value) {
         QMetaObject::invokeMethod(this, "DeliverPosted", Qt::QueuedConnection);
 }
 
-void TForm1::CloseWindow() {
+void TForm1::CarryOutDeferredClose() {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 

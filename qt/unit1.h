@@ -83,7 +83,7 @@ class TForm1 : public QWidget, private AttemptView {
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
     // The close put off: asked again from the event loop, once the attempt has returned.
-    void CloseWindow() override;
+    void CarryOutDeferredClose() override;
 
     // Hands what PostToWindow queued to the attempt, on the user-interface thread.
     Q_INVOKABLE void DeliverPosted();

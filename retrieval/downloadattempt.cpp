@@ -1,7 +1,9 @@
 #include "downloadattempt.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "attemptsteps.h"
 #include "httpclient.h"
@@ -84,7 +86,7 @@ class TDownloadAttempt::Frame {
         if (--attempt_.frames_ > 0 || !attempt_.closeDeferred_)
             return;
         attempt_.closeDeferred_ = false;
-        attempt_.view_.CloseWindow();
+        attempt_.view_.CarryOutDeferredClose();
     }
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -106,8 +108,29 @@ TDownloadAttempt::TDownloadAttempt(AttemptView& view)
 }
 
 TDownloadAttempt::~TDownloadAttempt() {
-    // A worker still running keeps going and reports into the void.
+    // Nothing a worker reports reaches the window from here on.
     reports_->Close();
+    EndTransferForGood();
+}
+
+void TDownloadAttempt::EndTransferForGood() {
+    // The window goes, and the program with it: a transfer still running is stopped as Stop
+    // stops it, and waited for, so that its partial ".down" is gone before the process ends
+    // rather than left half-written by a thread the exit cuts off. Stop ends a transfer within
+    // a second whatever the network does; the patience only keeps a worker that never answers
+    // from holding the exit up for ever.
+    constexpr auto patience = std::chrono::seconds(5);
+    if (!Worker.expired()) {
+        Button1Click();
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (!Worker.expired() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!Worker.expired())
+            return;  // still running: it reads StopPressed, which must stay set
+    }
+    // No attempt runs any more: the program-wide state is idle again.
+    StopPressed = false;
+    Downloading = false;
 }
 
 void TDownloadAttempt::Perform(unsigned message, int value) {
@@ -138,6 +161,15 @@ bool TDownloadAttempt::AcceptsDrop() const {
     return !Downloading && !MessageBoxOpen();
 }
 
+bool TDownloadAttempt::CloseAsked() {
+    // Handling the window's messages (in ProcessMessages, under a box) may have brought a
+    // close: the window is about to go, so the attempt fetches nothing and starts no worker.
+    if (!closeDeferred_)
+        return false;
+    BackToIdle();
+    return true;
+}
+
 bool TDownloadAttempt::DeferClose() {
     if (frames_ == 0)
         return false;
@@ -166,6 +198,8 @@ void TDownloadAttempt::WMStartDownload() {
 void TDownloadAttempt::StartDownload() {
     const Frame frame(*this);
     view_.ProcessMessages();
+    if (CloseAsked())
+        return;
     // Where no video can be saved, say why before anything is fetched: the worker would only
     // fail to make its file, and the user would be told to check the connection.
     if (const char* problem = FolderProblemText(folderProblem_)) {
@@ -174,8 +208,11 @@ void TDownloadAttempt::StartDownload() {
         return;
     }
     EnsureVideosFolder(exeDir_);
-    if (!MentionsHttp(DroppedUrl))
+    if (!MentionsHttp(DroppedUrl)) {
         Say(TextNoUrl);
+        if (CloseAsked())
+            return;
+    }
 
     Downloading = true;
     view_.SetGauge(0);

@@ -68,13 +68,14 @@ class AttemptView {
     virtual void PostToWindow(unsigned message, int value) = 0;
     // A close the window put off (TDownloadAttempt::DeferClose) is due: the attempt's last
     // frame is returning and does nothing after this call, so the window may go at once.
-    virtual void CloseWindow() = 0;
+    virtual void CarryOutDeferredClose() = 0;
 };
 
 // The window's side of download attempts, written once for every window: StartDownload and
 // its three window messages, Stop, the way back to idle, the texts, and the rules for clicks,
 // keys and pastes. The window creates one when it is created (which puts it in the idle state
-// and clears the program-wide state) and destroys it first when it goes.
+// and clears the program-wide state) and destroys it first when it goes; destroying it stops
+// a running transfer and waits until its worker has removed the ".down" file.
 class TDownloadAttempt {
   public:
     explicit TDownloadAttempt(AttemptView& view);
@@ -113,8 +114,8 @@ class TDownloadAttempt {
     // A window must outlive every frame of the attempt on the stack: a box of it, its page
     // fetch, the ProcessMessages of a drop or a paste. Asked to close meanwhile, the window
     // calls DeferClose: true means the close is remembered and the attempt calls
-    // AttemptView::CloseWindow once its last frame returns; false means nothing of the attempt
-    // is on the stack, so the window may close now.
+    // AttemptView::CarryOutDeferredClose once its last frame returns; false means nothing of the
+    // attempt is on the stack, so the window may close now.
     bool DeferClose();
 
     // The folder the videos folder is made in, with its trailing separator. The executable's
@@ -143,6 +144,10 @@ class TDownloadAttempt {
     class WindowReports;
     class Frame;
     void Say(const std::string& text);
+    // True when a close was put off meanwhile; the attempt is then back to idle and ends.
+    bool CloseAsked();
+    // At the window's end: a running transfer stopped, its ".down" gone, the shared state idle.
+    void EndTransferForGood();
     // The worker's failure: told, unless the user stopped it, and back to idle.
     void TransferFailed(const std::string& text);
     bool Ask(const std::string& text, const std::string& caption);

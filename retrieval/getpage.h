@@ -23,8 +23,8 @@ class TGetPageSink {
 // Fetches one video into a file on a thread of its own. Made suspended with everything it
 // needs, then started with Resume. The running thread holds the object and lets go of it when
 // the run ends, so the object goes with its run unless someone still looks at it: keep only a
-// std::weak_ptr to a started worker. Nobody waits for the thread, so a run still going when
-// the program ends does not hold it up.
+// std::weak_ptr to a started worker. Nobody joins the thread: whoever must know that a run has
+// ended (the attempt, as its window goes) watches that pointer expire.
 class TGetPage : public std::enable_shared_from_this<TGetPage> {
   public:
     static constexpr int DefaultReadTimeout = 60000;

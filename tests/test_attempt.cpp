@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include "downloadattempt.h"
 #include "sharedstate.h"
@@ -252,34 +254,58 @@ TEST_F(AttemptTest, StopMidTransferShowsNothingAndKeepsTheOldFile) {
     ExpectIdle();
 }
 
-// The window goes first, destroying its attempt: the worker runs on, but nothing it reports
-// reaches the window any more.
-TEST_F(AttemptTest, AttemptDestroyedMidTransferPostsNothingMore) {
-    video_.delivery = VideoService::Delivery::Stall;
+struct WindowGoesCase {
+    const char* name;
+    friend void PrintTo(const WindowGoesCase& c, std::ostream* os) { *os << c.name; }
+    VideoService::Delivery delivery;
+};
+
+class WindowGoesMidTransfer : public AttemptTest,
+                              public ::testing::WithParamInterface<WindowGoesCase> {};
+
+// The window goes, destroying its attempt, while a video is half-way in: the transfer is
+// stopped as Stop stops it, whatever the network does meanwhile, and its ".down" is gone by the
+// time the attempt is, so that the process, which ends right after, leaves nothing partial
+// behind. Nothing the worker reports reaches the window any more, and the program-wide state is
+// idle again.
+TEST_P(WindowGoesMidTransfer, StopsTheTransferAndLeavesNoDownFile) {
+    video_.delivery = GetParam().delivery;
     service_.AddVideo(video_);
     DialogLog otherLog;
     RecordingView window(otherLog);
-    std::weak_ptr<TGetPage> worker;
-    int postedBefore = 0;
-    {
-        TDownloadAttempt doomed(window);
-        window.Attach(&doomed);
-        doomed.SetExecutableDirectory(dir_);
-        doomed.SetTransferReadTimeout(500);
-        DroppedUrl = WatchUrl(video_.id);
-        doomed.Perform(WM_START_DOWNLOAD);
-        worker = doomed.Worker;
-        ASSERT_FALSE(worker.expired());
-        ASSERT_TRUE(WaitUntil([&] { return window.PostedCount() > 0; }));
-        window.Attach(nullptr);
-        postedBefore = window.PostedCount();
-    }
-    // The worker times out on the stalled server and reports to an attempt that is gone.
-    ASSERT_TRUE(WaitUntil([&] { return worker.expired(); }, std::chrono::seconds(10)));
+    auto doomed = std::make_unique<TDownloadAttempt>(window);
+    window.Attach(doomed.get());
+    doomed->SetExecutableDirectory(dir_);
+    DroppedUrl = WatchUrl(video_.id);
+    doomed->Perform(WM_START_DOWNLOAD);
+    const std::weak_ptr<TGetPage> worker = doomed->Worker;
+    ASSERT_FALSE(worker.expired());
+    ASSERT_TRUE(WaitUntil([&] {
+        window.Pump();
+        return window.gauge > 0 && window.gauge < 100;
+    })) << "the transfer never got under way";
+    ASSERT_TRUE(AnyDownFile());
+
+    const int postedBefore = window.PostedCount();
+    const auto began = std::chrono::steady_clock::now();
+    doomed.reset();
+    const auto took = std::chrono::steady_clock::now() - began;
+
+    EXPECT_TRUE(worker.expired()) << "the attempt went with its worker still running";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_FALSE(AnyDownFile());
+    EXPECT_FALSE(FileExists(VideoPath(video_.id)));
     EXPECT_EQ(window.PostedCount(), postedBefore);
     EXPECT_TRUE(otherLog.messages.empty());
-    EXPECT_FALSE(AnyDownFile());
+    EXPECT_FALSE(Downloading);
+    EXPECT_FALSE(StopPressed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowGoesMidTransfer,
+    ::testing::Values(WindowGoesCase{"ServiceFallenSilent", VideoService::Delivery::Stall},
+                      WindowGoesCase{"ServiceStillSending", VideoService::Delivery::Slow}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The page fetch as it arrives at the service: the classic agent, and what it accepts.
 TEST_F(AttemptTest, PageFetchSendsTheClassicHeaders) {
@@ -499,18 +525,21 @@ struct CloseCase {
     const char* name;
     friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
     CloseMoment moment;
-    bool link;  // a watch page's link, else a dropped title
+    bool capitals;  // the link's scheme in capitals, which the attempt warns about
     std::vector<std::string> messages;
     std::size_t questions;
+    bool fetched;  // the page and the video were fetched (the close came after)
 };
 
 class CloseDuringAnAttempt : public AttemptTest, public ::testing::WithParamInterface<CloseCase> {};
 
 // Closing the window while the attempt is on the stack (one of its boxes open, the messages
 // handled inside a drop) must wait until the attempt has returned: the window's end destroys
-// the attempt, and the attempt goes on after the box. Under AddressSanitizer a close carried
-// out at once is a use after free.
-TEST_P(CloseDuringAnAttempt, WaitsUntilTheAttemptHasReturned) {
+// the attempt, and the attempt goes on after the box. It is carried out once, when the last of
+// the attempt's frames returns (a close carried out earlier is a use after free under
+// AddressSanitizer, and is asked for again here, as the windows do, so that it counts twice).
+// From the request on, the attempt fetches nothing and starts no worker.
+TEST_P(CloseDuringAnAttempt, WaitsUntilTheAttemptHasReturnedAndStartsNothing) {
     const CloseCase& c = GetParam();
     auto window = std::make_unique<TDownloadAttempt>(view_);
     window->SetExecutableDirectory(dir_);
@@ -529,25 +558,29 @@ TEST_P(CloseDuringAnAttempt, WaitsUntilTheAttemptHasReturned) {
     else
         view_.whileBoxOpen = askToClose;
 
-    DroppedUrl = c.link ? WatchUrl(video_.id) : "Funny cat video";
+    const std::string link = WatchUrl(video_.id);
+    DroppedUrl = c.capitals ? "HTTP" + link.substr(4) : link;
     window->Perform(WM_START_DOWNLOAD);
     ASSERT_TRUE(WaitUntil([&] { return !window; }));
     EXPECT_TRUE(outlivedTheRequest);
     EXPECT_EQ(view_.closedCount, 1);
+    EXPECT_EQ(view_.deferredClosesCarriedOut, 1);
     EXPECT_EQ(log_.messages, c.messages);
     EXPECT_EQ(log_.questions.size(), c.questions);
-    // A worker started before the close goes on to the end of its transfer.
-    ASSERT_TRUE(WaitUntil([] { return TGetPage::RunningCount() == 0; }));
-    EXPECT_EQ(FileExists(VideoPath(video_.id)), c.link);
+    EXPECT_EQ(service_.Requests().empty(), !c.fetched);
+    EXPECT_EQ(FileExists(VideoPath(video_.id)), c.fetched);
+    EXPECT_FALSE(AnyDownFile());
+    EXPECT_FALSE(Downloading);
+    EXPECT_FALSE(StopPressed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseDuringAnAttempt,
     ::testing::Values(
+        CloseCase{"InTheWarningBeforeTheFetch", CloseMoment::NoUrlBox, true, {NoUrl}, 0, false},
+        CloseCase{"InTheFinishedQuestion", CloseMoment::FinishedQuestion, false, {}, 1, true},
         CloseCase{
-            "InTheWarningBeforeTheFetch", CloseMoment::NoUrlBox, false, {NoUrl, DownloadError}, 0},
-        CloseCase{"InTheFinishedQuestion", CloseMoment::FinishedQuestion, true, {}, 1},
-        CloseCase{"InsideTheDropsMessageHandling", CloseMoment::ProcessMessages, true, {}, 0}),
+            "InsideTheDropsMessageHandling", CloseMoment::ProcessMessages, false, {}, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Asked while nothing of the attempt is on the stack, the window closes at once.
@@ -556,6 +589,10 @@ TEST_F(AttemptTest, CloseWhileIdleIsCarriedOutAtOnce) {
     EXPECT_EQ(view_.closedCount, 1);
     Attempt(WatchUrl(video_.id));
     EXPECT_EQ(view_.closedCount, 1) << "a close carried out was remembered as well";
+    // Nor does a finished attempt leave a frame counted: the next close is at once too.
+    view_.AskToClose();
+    EXPECT_EQ(view_.closedCount, 2);
+    EXPECT_EQ(view_.deferredClosesCarriedOut, 0);
 }
 
 struct StrayOutcomeCase {

@@ -234,7 +234,9 @@ TEST_F(FormAttemptTest, ClosedInsideABoxGoesOnceTheAttemptHasReturned) {
     EXPECT_TRUE(WaitUntil([&] { return form.isNull(); })) << "the close was never carried out";
 }
 
-TEST_F(FormAttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) {
+// The window goes mid-transfer: the transfer is stopped and its ".down" gone by the time the
+// window is, and nothing the worker still had queued reaches anyone.
+TEST_F(FormAttemptTest, WindowDestroyedMidTransferStopsItGetsNothingAndNothingCrashes) {
     video_.delivery = VideoService::Delivery::Stall;
     service_.AddVideo(video_);
     DialogLog otherLog;
@@ -243,17 +245,15 @@ TEST_F(FormAttemptTest, WindowDestroyedMidTransferGetsNothingAndNothingCrashes) 
         TForm1 doomed;
         doomed.SetDialogs(std::make_unique<RecordingDialogs>(otherLog));
         doomed.Attempt->SetExecutableDirectory(folder_.Path() + "/");
-        doomed.Attempt->SetTransferReadTimeout(500);
         DroppedUrl = WatchUrl();
         doomed.Attempt->Perform(WM_START_DOWNLOAD);
         worker = doomed.Attempt->Worker;
         ASSERT_TRUE(WaitUntil([&] { return doomed.g1->Progress() > 0; }));
     }
-    // The worker times out on the stalled server and reports to a window that is gone.
-    ASSERT_TRUE(WaitUntil([&] { return worker.expired(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(worker.expired());
+    EXPECT_FALSE(FileExists(VideoPath() + ".down"));
     WaitUntil([] { return false; }, std::chrono::milliseconds(200));  // whatever was queued
     EXPECT_TRUE(otherLog.messages.empty());
-    EXPECT_FALSE(FileExists(VideoPath() + ".down"));
 }
 
 }  // namespace

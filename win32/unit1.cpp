@@ -136,8 +136,8 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
     // Withdraws pnl3's registration while its window still exists.
     DropTarget.reset();
-    // A worker still running keeps going, but from here on its reports reach no one: the
-    // outcomes it posts find no window and are dropped by the system.
+    // A transfer still running is stopped, and its worker waited for until its ".down" is
+    // gone: WinMain does not return, and the process does not end, while the worker writes.
     Attempt.reset();
     if (Browser) {
         Browser->Destroy();
@@ -429,7 +429,7 @@ void TForm1::PostToWindow(unsigned message, int value) {
     PostMessageA(handle_, message, static_cast<WPARAM>(value), 0);
 }
 
-void TForm1::CloseWindow() {
+void TForm1::CarryOutDeferredClose() {
     PostMessageA(handle_, WM_CLOSE, 0, 0);
 }
 

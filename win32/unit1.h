@@ -115,7 +115,7 @@ class TForm1 : private AttemptView {
     void PostToWindow(unsigned message, int value) override;
     // The close put off while the attempt was on the stack: posted again, so that it comes
     // after every frame below (a drop's, OLE's) has returned too.
-    void CloseWindow() override;
+    void CarryOutDeferredClose() override;
 
     HINSTANCE instance_;
     HWND handle_ = nullptr;

@@ -47,14 +47,16 @@ void RecordingView::ProcessMessages() {
 void RecordingView::AskToClose() {
     if (attempt_ && attempt_->DeferClose())
         return;
-    CloseWindow();
-}
-
-void RecordingView::CloseWindow() {
     ++closedCount;
-    calls.push_back("CloseWindow");
+    calls.push_back("Closed");
     if (closeWindow)
         closeWindow();
+}
+
+void RecordingView::CarryOutDeferredClose() {
+    ++deferredClosesCarriedOut;
+    calls.push_back("CarryOutDeferredClose");
+    AskToClose();
 }
 
 void RecordingView::PostToWindow(unsigned message, int value) {

@@ -37,6 +37,10 @@ class RecordingView : public AttemptView {
     // The window's end: what closing it does (the suite destroys the attempt there).
     std::function<void()> closeWindow;
     int closedCount = 0;
+    // How many closes the attempt put off and then carried out. Each is asked for again, as
+    // both windows do, so one carried out while a frame of the attempt is still on the stack
+    // is put off once more and shows here as a second.
+    int deferredClosesCarriedOut = 0;
 
     // The user asks for the window's end (its Close, Alt+F4, another program's WM_CLOSE), and
     // the window answers as the real ones do: at once unless the attempt puts it off.
@@ -53,7 +57,7 @@ class RecordingView : public AttemptView {
     void ShellOpen(const std::string& target) override { dialogs_.ShellOpen(target); }
     void ProcessMessages() override;
     void PostToWindow(unsigned message, int value) override;
-    void CloseWindow() override;
+    void CarryOutDeferredClose() override;
 
   private:
     void WhileBoxOpen();

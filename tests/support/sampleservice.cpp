@@ -2,10 +2,11 @@
 // site on 127.0.0.1, with the bundled sample clips. Point the program's proxy at it and the
 // whole flow (start page, search, drag, download) works with no internet.
 //
-//   mossgrab-sample-service [--samples DIR] [--log FILE] [--stall yes]
+//   mossgrab-sample-service [--samples DIR] [--log FILE] [--stall yes] [--slow yes]
 //
 // --log appends one line per request: the method and the target as sent.
 // --stall sends half of each video and then nothing, for trying what happens mid-transfer.
+// --slow sends each video 2 KiB at a time, 100 ms apart: a transfer that keeps going a while.
 //
 // Prints "port N" once it listens, then serves until SIGINT or SIGTERM.
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     std::string samplesDir = MOSSGRAB_SAMPLES_DIR;
     std::string logFile;
     bool stall = false;
+    bool slow = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--samples")
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
             logFile = argv[i + 1];
         if (option == "--stall")
             stall = std::string(argv[i + 1]) == "yes";
+        if (option == "--slow")
+            slow = std::string(argv[i + 1]) == "yes";
     }
 
     // Signals are taken by sigwait below, not by whichever server thread happens to run.
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
         video.bytes = std::make_shared<const std::string>(bytes.str());
         if (stall)
             video.delivery = VideoService::Delivery::Stall;
+        else if (slow)
+            video.delivery = VideoService::Delivery::Slow;
         service.AddVideo(video);
     }
 

@@ -183,6 +183,15 @@ VideoService::VideoService(const std::string& address)
                     });
                 break;
             }
+            case Delivery::Slow:
+                res.set_content_provider(
+                    size, "video/x-flv",
+                    [this, provide](std::size_t offset, std::size_t length,
+                                    httplib::DataSink& sink) {
+                        return Nap(std::chrono::milliseconds(100)) &&
+                               provide(offset, std::min<std::uint64_t>(length, 2 * 1024), sink);
+                    });
+                break;
             case Delivery::LengthPastAnyCount:
                 res.set_content_provider(
                     std::numeric_limits<std::size_t>::max(), "video/x-flv",

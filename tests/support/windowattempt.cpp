@@ -47,6 +47,15 @@ LRESULT CALLBACK AttemptWindow::Procedure(HWND window, UINT message, WPARAM wPar
 
 #endif
 
+SharedStateAsFound::SharedStateAsFound()
+    : droppedUrl_(DroppedUrl), downloading_(Downloading), stopPressed_(StopPressed) {}
+
+SharedStateAsFound::~SharedStateAsFound() {
+    DroppedUrl = droppedUrl_;
+    Downloading = downloading_;
+    StopPressed = stopPressed_;
+}
+
 WindowAttemptTest::WindowAttemptTest()
     : dir_(folder_.Path() + PathSeparator),
       cwd_(folder_.Path()),

@@ -38,6 +38,21 @@ class AttemptWindow {
 };
 #endif
 
+// The program-wide state (DroppedUrl, Downloading, StopPressed) as it was when the object was
+// made, put back when it goes: whatever a case does to it, the next case finds it as it was.
+class SharedStateAsFound {
+  public:
+    SharedStateAsFound();
+    ~SharedStateAsFound();
+    SharedStateAsFound(const SharedStateAsFound&) = delete;
+    SharedStateAsFound& operator=(const SharedStateAsFound&) = delete;
+
+  private:
+    std::string droppedUrl_;
+    bool downloading_;
+    bool stopPressed_;
+};
+
 // The window's side of whole download attempts, against the loopback video service, which is
 // the system proxy as well, shown in a recording window whose dialogs are recorded in log_.
 // The drop target is wired to it as the windows wire theirs. The videos folder and the page
@@ -57,6 +72,7 @@ class WindowAttemptTest : public ::testing::Test {
     void ExpectIdle() const;
     bool AnyDownFile() const;
 
+    SharedStateAsFound sharedState_;  // first in, last out: after the attempt has gone
     VideoService service_;
     TemporaryFolder folder_;
     std::string dir_;

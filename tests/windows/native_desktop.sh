@@ -345,7 +345,9 @@ else
 fi
 finish_case "stop: Stop ends a stalled transfer, hides the panel, says nothing and leaves no file"
 
-# ---- Closing the window during a transfer ends the program at once -------------------------------
+# ---- Closing the window during a transfer: the transfer stopped, no partial download left --------
+# Half of the video is in, and the service sends nothing more: Alt+F4 stops the transfer as Stop
+# does, removes its ".down" and ends the program within a few seconds.
 wt clipboard "http://127.0.0.1:$stall_port/watch?v=streamStone"
 list
 read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
@@ -353,23 +355,27 @@ click_at "$x" "$y"
 xdotool key ctrl+v
 program_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 if wait_for 20 panel_shows_progress; then
+  [ -e "$VIDEOS/streamStone.flv.down" ] ||
+    problem "no partial download while the video arrives: $(ls "$VIDEOS" | tr '\n' ' ')"
   xdotool key alt+F4
-  if wait_for 15 program_gone; then
+  if wait_for 5 program_gone; then
     status=0
     wait "$app_pid" || status=$?
     [ "$status" -eq 0 ] || problem "the program ended with status $status"
   else
     list
-    problem "the program still runs 15 s after Alt+F4 during a transfer (window: $(main_line | cut -f4,9))"
+    problem "the program still runs 5 s after Alt+F4 during a transfer (window: $(main_line | cut -f4,9))"
   fi
   [ -z "$(grep -F -e Congratulation -e 'Download error' "$scratch/list.txt")" ] ||
     problem "a box appeared while closing"
+  [ -z "$(ls -A "$VIDEOS" | grep streamStone)" ] ||
+    problem "the close left in My Videos: $(ls "$VIDEOS" | grep streamStone | tr '\n' ' ')"
 else
   wt focus
   problem "the second transfer showed no progress: $(progress_panel); focus on $(cut -f1 "$scratch/wt.txt"); the service saw: $(tail -3 "$scratch/stall.log" | tr '\n' ' ')"
 fi
 kill "$stall_pid" 2>/dev/null
-finish_case "close during a transfer: Alt+F4 closes the window and ends the program at once, with no message"
+finish_case "close during a transfer: Alt+F4 stops the transfer, leaves no .down, and the program ends within 5 s with no message"
 
 # ---- The frame, in a new start of the program ----------------------------------------------------
 wt proxy "127.0.0.1:$port"

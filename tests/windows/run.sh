@@ -84,14 +84,16 @@ wine_suite() {
   # No .NET or HTML engine: the prefix is made in seconds and without asking.
   WINEPREFIX=$build/wineprefix WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash -c '"$1" "$2" "$3"; status=$?; "$4" -k; exit $status' run \
+    bash -c '"$1" "$2" --gtest_shuffle "$3"; status=$?; "$4" -k; exit $status' run \
     "$loader" "$build/windows_tests.exe" "Z:${scratch//\//\\}" "$server" \
     >"$wine_log" 2>&1
   wine_status=$?
   rm -rf "$scratch"
   sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
-  # GoogleTest's closing lines: "[  PASSED  ] N tests." and, on failures, the failed cases.
-  grep -E '^\[  FAILED  \] [^0-9]|^\[  PASSED  \]' "$wine_log"
+  # GoogleTest's closing lines: "[  PASSED  ] N tests." and, on failures, the failed cases. The
+  # cases run in a new order each time (each must leave the state as it found it); the seed
+  # printed here gives the same order again with --gtest_random_seed.
+  grep -E '^\[  FAILED  \] [^0-9]|^\[  PASSED  \]|^Note: Randomizing' "$wine_log"
   local ran passed_here skipped_here failed_here
   ran=$(grep -Eo '^\[==========\] [0-9]+ tests? from .* ran' "$wine_log" | grep -Eo '[0-9]+' | head -1)
   passed_here=$(grep -Eo '^\[  PASSED  \] [0-9]+' "$wine_log" | grep -Eo '[0-9]+$')

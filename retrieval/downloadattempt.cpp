@@ -194,7 +194,7 @@ void TDownloadAttempt::StartDownload() {
     }
 
     auto worker = std::make_shared<TGetPage>(outcome.DownloadAddress, outcome.SavePath, reports_,
-                                             transferReadTimeout_);
+                                             transferReadTimeout_, placingPatience_);
     Worker = worker;
     SavePath = outcome.SavePath;
     transferring_ = true;

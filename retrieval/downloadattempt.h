@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,10 @@ class TDownloadAttempt {
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
     int TransferReadTimeout() const { return transferReadTimeout_; }
+    // How long a finished video waits for a program that holds its file, shortened by tests
+    // that hold one throughout.
+    void SetPlacingPatience(std::chrono::milliseconds patience) { placingPatience_ = patience; }
+    std::chrono::milliseconds PlacingPatience() const { return placingPatience_; }
 
     // The page-fetch client.
     std::unique_ptr<HttpClient> idhtp1;
@@ -152,6 +157,7 @@ class TDownloadAttempt {
     std::string exeDir_;
     ExecutableFolder::Trouble folderProblem_ = ExecutableFolder::None;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+    std::chrono::milliseconds placingPatience_ = DefaultPlacingPatience;
     int openBoxes_ = 0;
     int frames_ = 0;  // the attempt's calls on the stack that may wait for the user
     bool closeDeferred_ = false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "downloadattempt.h"
 #include "sharedstate.h"
@@ -357,27 +360,93 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
 }
 
 #ifdef _WIN32
-// Another program (a player, a virus scanner) holds the older video open for the whole
-// attempt: the new one cannot replace it. The download is kept, and the user is told which
-// file is in the way, not to check the connection.
-TEST_F(AttemptTest, OlderVideoHeldByAnotherProgramKeepsTheDownloadAndNamesTheFile) {
+// Which file another program (a player, a virus scanner, an indexer) keeps open, for reading
+// and sharing reading and writing, but not letting others rename or delete it.
+enum class Held { OlderVideo, Download };
+
+struct HeldCase {
+    const char* name;
+    friend void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+    Held held;
+    bool stop;  // the user presses Stop while the worker waits for the holder
+};
+
+class FileHeldAtTheEnd : public AttemptTest, public ::testing::WithParamInterface<HeldCase> {
+  protected:
+    void Hold(const std::string& path) {
+        holder_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    ~FileHeldAtTheEnd() override {
+        service_.SetRequestObserver({});
+        if (holder_ != INVALID_HANDLE_VALUE)
+            CloseHandle(holder_);
+    }
+
+    std::atomic<HANDLE> holder_{INVALID_HANDLE_VALUE};
+};
+
+// The video arrived whole, but a file stays held for the whole wait: the download is kept and
+// the user is told where it is, not to check the connection. A Stop during the wait ends it at
+// once, silently, and keeps the download as well.
+TEST_P(FileHeldAtTheEnd, KeepsTheDownloadAndNamesIt) {
+    const HeldCase& c = GetParam();
+    const std::string video = VideoPath(video_.id);
+    const std::string down = video + ".down";
     std::filesystem::create_directory(dir_ + "My Videos");
-    WriteFile(VideoPath(video_.id), "old video");
-    const HANDLE held = CreateFileA(VideoPath(video_.id).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Attempt(WatchUrl(video_.id));
-    CloseHandle(held);
-    EXPECT_EQ(log_.messages,
-              std::vector<std::string>{"The video was downloaded, but " + VideoPath(video_.id) +
-                                       " could not be replaced: another program may be using "
-                                       "it. The download is kept as " +
-                                       VideoPath(video_.id) + ".down"});
+    if (c.held == Held::OlderVideo) {
+        WriteFile(video, "old video");
+        Hold(video);
+    } else {
+        // From the first byte on, as a scanner watching the folder does.
+        service_.SetRequestObserver([this, down](const VideoService::Request& request) {
+            if (request.target.find("/videos/") != std::string::npos)
+                Hold(down);
+        });
+    }
+
+    if (!c.stop) {
+        attempt_.SetPlacingPatience(std::chrono::milliseconds(500));
+        Attempt(WatchUrl(video_.id));
+    } else {
+        DroppedUrl = WatchUrl(video_.id);
+        attempt_.Perform(WM_START_DOWNLOAD);
+        ASSERT_TRUE(WaitUntil([this] { return view_.gauge == 100; }));
+        // Well into the wait, and far from the end of the program's own patience.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto stopped = std::chrono::steady_clock::now();
+        attempt_.Button1Click();
+        ASSERT_TRUE(WaitForTheEnd(std::chrono::seconds(5)));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    }
+    ASSERT_NE(holder_.load(), INVALID_HANDLE_VALUE) << "nothing held the file";
+    CloseHandle(holder_.exchange(INVALID_HANDLE_VALUE));
+
+    if (c.stop) {
+        EXPECT_TRUE(log_.messages.empty());
+    } else {
+        EXPECT_EQ(log_.messages,
+                  std::vector<std::string>{"The video was downloaded, but " + video +
+                                           " could not be replaced: another program may be "
+                                           "using it. The download is kept as " +
+                                           video + ".down"});
+    }
     EXPECT_TRUE(log_.questions.empty());
-    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
-    EXPECT_EQ(ReadFile(VideoPath(video_.id) + ".down"), VideoService::SyntheticBytes(video_.size));
+    EXPECT_EQ(ReadFile(down), VideoService::SyntheticBytes(video_.size));
+    if (c.held == Held::OlderVideo) {
+        EXPECT_EQ(ReadFile(video), "old video");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(video));
+    }
     ExpectIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileHeldAtTheEnd,
+    ::testing::Values(HeldCase{"OlderVideoHeld", Held::OlderVideo, false},
+                      HeldCase{"DownloadHeldNoOlderVideo", Held::Download, false},
+                      HeldCase{"StopWhileTheOlderVideoIsHeld", Held::OlderVideo, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 struct PasteCase {

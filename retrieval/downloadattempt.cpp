@@ -187,8 +187,8 @@ void TDownloadAttempt::StartDownload() {
         return;
     }
     view_.EnableSearchButton(true);
-    if (outcome.Result == AttemptOutcome::NoPlayerArguments) {
-        Say(TextBadPage);
+    if (outcome.Result != AttemptOutcome::PageFetched) {
+        Say(outcome.Result == AttemptOutcome::SavePathTooLong ? TextVideoPathTooLong : TextBadPage);
         BackToIdle();
         return;
     }

@@ -32,6 +32,10 @@ constexpr const char* TextFolderNotInCodePage =
 constexpr const char* TextFolderTooLong =
     "The path of the program's folder is too long for videos to be saved there. Please move "
     "the program to a folder with a shorter path and retry";
+// The video's own id makes the path too long (see SavePathFits).
+constexpr const char* TextVideoPathTooLong =
+    "The path of the video's file is too long to be saved in the program's folder. Please move "
+    "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
 // The video arrived, but the older file of its name could not be replaced.

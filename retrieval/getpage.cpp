@@ -9,6 +9,7 @@
 #include "httpclient.h"
 #include "proxylist.h"
 #include "sharedstate.h"
+#include "videopaths.h"
 #include "watchpage.h"
 #include "windowmessages.h"
 
@@ -62,7 +63,7 @@ void TGetPage::Download() {
         return;
     Success = true;
 
-    const std::string tempFile = FSaveFile + ".down";
+    const std::string tempFile = FSaveFile + DownloadSuffix;
     std::unique_ptr<TFileStream> stream;
     try {
         stream = std::make_unique<TFileStream>(tempFile);

@@ -7,9 +7,12 @@
 
 #include <optional>
 #else
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #endif
+
+#include <cstring>
 
 std::string VideosFolder(const std::string& executableDirectory) {
     return executableDirectory + VideosFolderName;
@@ -21,6 +24,21 @@ std::string VideoSavePath(const std::string& executableDirectory, const std::str
 
 std::string VideosFolderToOpen(const std::string& executableDirectory) {
     return VideosFolder(executableDirectory) + PathSeparator;
+}
+
+bool SavePathFits(const std::string& savePath) {
+#ifdef _WIN32
+    // The 8-bit calls take a path of fewer than MAX_PATH characters, whatever its prefix.
+    constexpr std::size_t longestPath = MAX_PATH - 1;
+#else
+    constexpr std::size_t longestPath = PATH_MAX - 1;
+#endif
+    // NTFS, exFAT and FAT's long names, and Linux's own file systems.
+    constexpr std::size_t longestName = 255;
+    const std::size_t suffix = std::strlen(DownloadSuffix);
+    const std::size_t separator = savePath.find_last_of(PathSeparator);
+    const std::size_t name = savePath.size() - (separator == std::string::npos ? 0 : separator + 1);
+    return savePath.size() + suffix <= longestPath && name + suffix <= longestName;
 }
 
 #ifdef _WIN32

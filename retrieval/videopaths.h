@@ -20,6 +20,13 @@ std::string VideoSavePath(const std::string& executableDirectory, const std::str
 // What the shell is asked to open after a download: the videos folder with a trailing separator.
 std::string VideosFolderToOpen(const std::string& executableDirectory);
 
+// The video's file while it is being written: "<id>.flv.down".
+constexpr const char* DownloadSuffix = ".down";
+// Whether the video's file and its DownloadSuffix companion can be made at all: a path the
+// system's file calls take (on Windows the 8-bit calls' MAX_PATH) and a name the file system
+// takes (255 characters). A long video id can push either past.
+bool SavePathFits(const std::string& savePath);
+
 // The running program's own folder, as every path of the program is said: 8-bit, in the system
 // code page. On Windows a folder whose name that code page cannot say, or whose path leaves no
 // room for the videos within the 8-bit calls' MAX_PATH, is given by its short (8.3) name where

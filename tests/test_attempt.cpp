@@ -157,7 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                           s.SetPage("/evil", VideoService::WatchPage(v));
                           return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/evil";
                       },
-                      {BadPage}}),
+                      {BadPage}},
+        // An id the service serves, but too long for a file: on Windows past MAX_PATH within a
+        // name the file system takes, elsewhere past the longest name.
+        FailedAttempt{"VideoIdTooLongForAPath",
+                      [](auto& t, auto& s) {
+                          auto v = t.Video();
+                          v.id = std::string(PathSeparator == '\\' ? 200 : 250, 'L');
+                          s.AddVideo(v);
+                          return t.Watch(v.id);
+                      },
+                      {"The path of the video's file is too long to be saved in the program's "
+                       "folder. Please move the program to a folder with a shorter path and "
+                       "retry"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttemptTest, UnsafeVideoIdWritesNothingOutsideTheFolder) {

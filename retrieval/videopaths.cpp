@@ -69,11 +69,22 @@ std::optional<std::string> InCodePage(const std::wstring& wide) {
 constexpr std::wstring_view LongPathPrefix = L"\\\\?\\";
 constexpr std::wstring_view LongUncPrefix = L"\\\\?\\UNC\\";
 
-// The path without the "\\?\" that lifts the wide calls' limit (the 8-bit calls take none).
+// "X:\" and what follows: a path on a drive.
+bool OnADrive(std::wstring_view path) {
+    return path.size() >= 3 &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && path[2] == L'\\';
+}
+
+// The path without the "\\?\" that lifts the wide calls' limit (the 8-bit calls lift none),
+// where a path without it names the same file: one on a drive or a share. Any other (a volume
+// mounted at no drive letter, "\\?\Volume{...}\") would turn into a relative path, so it
+// keeps its prefix.
 std::wstring WithoutLongPrefix(const std::wstring& path) {
     if (path.starts_with(LongUncPrefix))
         return L"\\\\" + path.substr(LongUncPrefix.size());
-    if (path.starts_with(LongPathPrefix))
+    if (path.starts_with(LongPathPrefix) &&
+        OnADrive(std::wstring_view(path).substr(LongPathPrefix.size())))
         return path.substr(LongPathPrefix.size());
     return path;
 }
@@ -82,7 +93,7 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
 std::wstring ShortForm(const std::wstring& folder) {
     // A path past MAX_PATH reaches the wide call only with the prefix that lifts its limit.
     std::wstring asked = folder;
-    if (folder.size() >= MAX_PATH)
+    if (folder.size() >= MAX_PATH && !folder.starts_with(LongPathPrefix))
         asked = folder.starts_with(L"\\\\") ? std::wstring(LongUncPrefix) + folder.substr(2)
                                             : std::wstring(LongPathPrefix) + folder;
     const DWORD needed = GetShortPathNameW(asked.c_str(), nullptr, 0);

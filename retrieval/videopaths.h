@@ -48,6 +48,8 @@ ExecutableFolder LocateExecutableFolder();
 // The longest executable directory (in characters, its separator included) that leaves room
 // within MAX_PATH for "My Videos\<an 11-letter id>.flv.down".
 constexpr std::size_t LongestExecutableDirectory = 229;
-// The folder part of the executable's full path as the system gives it in UTF-16.
+// The folder part of the executable's full path as the system gives it in UTF-16. A path on a
+// drive or a share loses the "\\?\" that lifts the wide calls' limit; a volume's own name
+// ("\\?\Volume{...}\", a volume mounted at no drive letter) has no other form and keeps it.
 ExecutableFolder ExecutableFolderOf(const std::wstring& modulePath);
 #endif

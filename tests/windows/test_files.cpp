@@ -373,6 +373,53 @@ const FolderRow folderRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ExecutableFolderName, ::testing::ValuesIn(folderRows),
                          RowName<FolderRow>);
 
+struct ModulePathRow {
+    const char* name;
+    friend void PrintTo(const ModulePathRow& row, std::ostream* os) { *os << row.name; }
+    std::wstring modulePath;
+    std::string directory;
+};
+
+class ModulePathForm : public ::testing::TestWithParam<ModulePathRow> {};
+
+// However the system writes the program's path, its folder stays an absolute one.
+TEST_P(ModulePathForm, GivesTheAbsoluteFolder) {
+    const ExecutableFolder found = ExecutableFolderOf(GetParam().modulePath);
+    EXPECT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_EQ(found.Directory, GetParam().directory);
+}
+
+const ModulePathRow modulePathRows[] = {
+    {"Drive", L"C:\\Programs\\mossgrab.exe", "C:\\Programs\\"},
+    {"DriveWithLongPrefix", L"\\\\?\\C:\\Programs\\mossgrab.exe", "C:\\Programs\\"},
+    {"ShareWithLongPrefix", L"\\\\?\\UNC\\server\\share\\mossgrab.exe", "\\\\server\\share\\"},
+    // A volume mounted at no drive letter has no name but this one.
+    {"VolumeName", L"\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\Programs\\mossgrab.exe",
+     "\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\Programs\\"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ModulePathForm, ::testing::ValuesIn(modulePathRows),
+                         RowName<ModulePathRow>);
+
+// A folder named through its volume's own name: the videos go into that very folder.
+TEST(ModulePathOnAVolumeName, MakesTheVideosFolderThere) {
+    const std::wstring scratch = Wide(ScratchFolder());
+    wchar_t volume[MAX_PATH];
+    if (!GetVolumeNameForVolumeMountPointW((scratch.substr(0, 3)).c_str(), volume, MAX_PATH))
+        GTEST_SKIP() << "the system names no volume for " << ScratchFolder().substr(0, 3);
+    const std::wstring folder = scratch + L"\\OnAVolumeName";
+    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring onTheVolume = std::wstring(volume) + folder.substr(3);
+    // Wine names a volume for each drive but opens no path through that name.
+    if (GetFileAttributesW(onTheVolume.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the system opens no path through the volume's name (error "
+                     << GetLastError() << ")";
+    const ExecutableFolder found = ExecutableFolderOf(onTheVolume + L"\\mossgrab.exe");
+    ASSERT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_TRUE(found.Directory.starts_with("\\\\?\\Volume{")) << found.Directory;
+    EnsureVideosFolder(found.Directory);
+    EXPECT_TRUE(WideFolderExists(folder + L"\\My Videos")) << found.Directory;
+}
+
 // The running program's own folder comes the same way.
 TEST(RunningProgram, FolderIsSaidInTheCodePage) {
     const ExecutableFolder found = LocateExecutableFolder();

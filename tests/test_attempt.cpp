@@ -375,12 +375,14 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
 // Which file another program (a player, a virus scanner, an indexer) keeps open, for reading
 // and sharing reading and writing, but not letting others rename or delete it.
 enum class Held { OlderVideo, Download };
+// What happens once the video has arrived and the worker waits for the holder.
+enum class Then { HoldOn, LetGo, Stop };
 
 struct HeldCase {
     const char* name;
     friend void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
     Held held;
-    bool stop;  // the user presses Stop while the worker waits for the holder
+    Then then;
 };
 
 class FileHeldAtTheEnd : public AttemptTest, public ::testing::WithParamInterface<HeldCase> {
@@ -389,19 +391,22 @@ class FileHeldAtTheEnd : public AttemptTest, public ::testing::WithParamInterfac
         holder_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
+    bool LetGo() {
+        const HANDLE holder = holder_.exchange(INVALID_HANDLE_VALUE);
+        return holder != INVALID_HANDLE_VALUE && CloseHandle(holder);
+    }
     ~FileHeldAtTheEnd() override {
         service_.SetRequestObserver({});
-        if (holder_ != INVALID_HANDLE_VALUE)
-            CloseHandle(holder_);
+        LetGo();
     }
 
     std::atomic<HANDLE> holder_{INVALID_HANDLE_VALUE};
 };
 
-// The video arrived whole, but a file stays held for the whole wait: the download is kept and
-// the user is told where it is, not to check the connection. A Stop during the wait ends it at
-// once, silently, and keeps the download as well.
-TEST_P(FileHeldAtTheEnd, KeepsTheDownloadAndNamesIt) {
+// The video arrived whole, and a file of it is held: let go within the wait, the video is
+// placed; held throughout, the download is kept and the user is told where it is, not to check
+// the connection; a Stop during the wait ends it at once, silently, and keeps the download too.
+TEST_P(FileHeldAtTheEnd, EndsAsTheHolderAllows) {
     const HeldCase& c = GetParam();
     const std::string video = VideoPath(video_.id);
     const std::string down = video + ".down";
@@ -416,25 +421,36 @@ TEST_P(FileHeldAtTheEnd, KeepsTheDownloadAndNamesIt) {
                 Hold(down);
         });
     }
-
-    if (!c.stop) {
+    if (c.then == Then::HoldOn)
         attempt_.SetPlacingPatience(std::chrono::milliseconds(500));
-        Attempt(WatchUrl(video_.id));
-    } else {
-        DroppedUrl = WatchUrl(video_.id);
-        attempt_.Perform(WM_START_DOWNLOAD);
-        ASSERT_TRUE(WaitUntil([this] { return view_.gauge == 100; }));
-        // Well into the wait, and far from the end of the program's own patience.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto stopped = std::chrono::steady_clock::now();
-        attempt_.Button1Click();
-        ASSERT_TRUE(WaitForTheEnd(std::chrono::seconds(5)));
-        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
-    }
-    ASSERT_NE(holder_.load(), INVALID_HANDLE_VALUE) << "nothing held the file";
-    CloseHandle(holder_.exchange(INVALID_HANDLE_VALUE));
 
-    if (c.stop) {
+    DroppedUrl = WatchUrl(video_.id);
+    attempt_.Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(WaitUntil([this] { return view_.gauge == 100; }));
+    // Well into the wait, and far from the end of the program's own patience.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto meanwhile = std::chrono::steady_clock::now();
+    if (c.then == Then::LetGo) {
+        ASSERT_TRUE(LetGo()) << "nothing held the file";
+    } else if (c.then == Then::Stop) {
+        attempt_.Button1Click();
+    }
+    ASSERT_TRUE(WaitForTheEnd(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - meanwhile, std::chrono::seconds(2));
+    if (c.then != Then::LetGo) {
+        ASSERT_TRUE(LetGo()) << "nothing held the file";
+    }
+
+    if (c.then == Then::LetGo) {
+        EXPECT_TRUE(log_.messages.empty());
+        ASSERT_EQ(log_.questions.size(), 1u);
+        EXPECT_EQ(log_.questions[0].second, "Congratulation");
+        EXPECT_EQ(ReadFile(video), VideoService::SyntheticBytes(video_.size));
+        EXPECT_FALSE(AnyDownFile());
+        ExpectIdle();
+        return;
+    }
+    if (c.then == Then::Stop) {
         EXPECT_TRUE(log_.messages.empty());
     } else {
         EXPECT_EQ(log_.messages,
@@ -455,9 +471,12 @@ TEST_P(FileHeldAtTheEnd, KeepsTheDownloadAndNamesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileHeldAtTheEnd,
-    ::testing::Values(HeldCase{"OlderVideoHeld", Held::OlderVideo, false},
-                      HeldCase{"DownloadHeldNoOlderVideo", Held::Download, false},
-                      HeldCase{"StopWhileTheOlderVideoIsHeld", Held::OlderVideo, true}),
+    ::testing::Values(
+        // A scanner reads the fresh download through and lets go 0.8 s after its last byte.
+        HeldCase{"DownloadHeldUntilAfterItsLastByte", Held::Download, Then::LetGo},
+        HeldCase{"OlderVideoHeldThroughout", Held::OlderVideo, Then::HoldOn},
+        HeldCase{"DownloadHeldThroughoutNoOlderVideo", Held::Download, Then::HoldOn},
+        HeldCase{"StopWhileTheOlderVideoIsHeld", Held::OlderVideo, Then::Stop}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 

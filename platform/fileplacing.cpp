@@ -15,7 +15,7 @@ static_assert(std::is_same_v<DWORD, unsigned long>);
 bool HeldByAnotherProgram(DWORD error, DWORD sourceAttributes, DWORD targetAttributes) {
     // A virus scanner, an indexer or a player that opened either file without letting others
     // delete it refuses the move with one of these until it lets go: Windows answers a sharing
-    // violation, Wine a denied access.
+    // violation; Wine answers one for a held source and a denied access for a held target.
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
         error != ERROR_LOCK_VIOLATION)
         return false;

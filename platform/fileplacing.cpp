@@ -5,36 +5,51 @@
 #include <windows.h>
 
 #include <thread>
+#include <type_traits>
 
 // The 8-bit calls, so that a path in the system code page means the file it names.
 
-namespace {
+// The header says DWORD without <windows.h>.
+static_assert(std::is_same_v<DWORD, unsigned long>);
 
-// A player or a virus scanner that has the old file open without letting others delete it
-// makes the replacing move fail with one of these until it lets go.
-bool HeldByAnotherProgram(DWORD error, const std::string& target) {
+bool HeldByAnotherProgram(DWORD error, DWORD sourceAttributes, DWORD targetAttributes) {
+    // A virus scanner, an indexer or a player that opened either file without letting others
+    // delete it refuses the move with one of these until it lets go: Windows answers a sharing
+    // violation; Wine answers one for a held source and a denied access for a held target.
     if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
         error != ERROR_LOCK_VIOLATION)
         return false;
-    // A folder of that name denies access as well, and waiting does not change it.
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // A folder of either name denies access as well, and no wait changes that; with no source
+    // there is nothing to wait for.
+    const auto isFile = [](DWORD attributes) {
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    return isFile(sourceAttributes) &&
+           (targetAttributes == INVALID_FILE_ATTRIBUTES || isFile(targetAttributes));
 }
-
-}  // namespace
 
 Placing PlaceFile(const std::string& source, const std::string& target,
                   std::chrono::milliseconds patience, const std::function<bool()>& giveUp) {
-    constexpr std::chrono::milliseconds pause{250};
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds betweenTries{250};
+    // Stop is looked at this often while the holder is waited for, so it answers at once.
+    constexpr std::chrono::milliseconds nap{20};
+    const auto deadline = Clock::now() + patience;
     for (;;) {
         if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
             return Placing::Placed;
-        if (!HeldByAnotherProgram(GetLastError(), target))
+        const DWORD error = GetLastError();
+        if (!HeldByAnotherProgram(error, GetFileAttributesA(source.c_str()),
+                                  GetFileAttributesA(target.c_str())))
             return Placing::Failed;
-        if (std::chrono::steady_clock::now() + pause > deadline || (giveUp && giveUp()))
+        const auto nextTry = Clock::now() + betweenTries;
+        if (nextTry > deadline)
             return Placing::Held;
-        std::this_thread::sleep_for(pause);
+        while (Clock::now() < nextTry) {
+            if (giveUp && giveUp())
+                return Placing::Held;
+            std::this_thread::sleep_for(nap);
+        }
     }
 }
 

@@ -9,20 +9,31 @@
 
 enum class Placing {
     Placed,  // target is the complete new file; source is gone
-    Held,    // target is a file another program keeps open: it stays the old one
+    Held,    // another program keeps source or target open: both stay as they were
     Failed,  // anything else (no such folder, a folder of that name, ...)
 };
 
-// How long a target held by another program (a player, a virus scanner) is waited for.
-constexpr std::chrono::milliseconds PlacingPatience{2000};
+// How long a file held by another program is waited for. A virus scanner or a search indexer
+// opens a freshly written video to read it through, which for a large one takes seconds.
+constexpr std::chrono::milliseconds DefaultPlacingPatience{10000};
 
 // Moves source onto target in one step, replacing a file of that name: target is then either
-// the old file or the complete new one, never a half-copied mix. On Windows a target that
-// another program holds open is tried again for up to patience, unless giveUp says to stop
-// (it is asked before each new try). Unless Placed, source is left where it was.
+// the old file or the complete new one, never a half-copied mix. On Windows, while another
+// program holds either file open, it is tried again for up to patience, unless giveUp says to
+// stop (it is asked every few tens of milliseconds meanwhile). Unless Placed, source is left
+// where it was.
 Placing PlaceFile(const std::string& source, const std::string& target,
-                  std::chrono::milliseconds patience = PlacingPatience,
+                  std::chrono::milliseconds patience = DefaultPlacingPatience,
                   const std::function<bool()>& giveUp = {});
+
+#ifdef _WIN32
+// Whether the move's refusal (its GetLastError) means that another program has one of the two
+// files open and will let go of it: the files' attributes as GetFileAttributesA gives them
+// (INVALID_FILE_ATTRIBUTES for none) tell such a refusal from one that no wait changes. Each
+// is a DWORD; the header leaves <windows.h> and its macros to the files that need them.
+bool HeldByAnotherProgram(unsigned long error, unsigned long sourceAttributes,
+                          unsigned long targetAttributes);
+#endif
 
 // Deletes the file; false when there was none or it could not be deleted.
 bool RemoveFile(const std::string& path);

@@ -50,8 +50,14 @@ AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
         outcome.Result = AttemptOutcome::NoPlayerArguments;
         return outcome;
     }
+    // Else the worker could not make its file, and the user would be told to check the network.
+    const std::string savePath = VideoSavePath(executableDirectory, args.VideoId);
+    if (!SavePathFits(savePath)) {
+        outcome.Result = AttemptOutcome::SavePathTooLong;
+        return outcome;
+    }
     outcome.Result = AttemptOutcome::PageFetched;
     outcome.DownloadAddress = FormDownloadAddress(args);
-    outcome.SavePath = VideoSavePath(executableDirectory, args.VideoId);
+    outcome.SavePath = savePath;
     return outcome;
 }

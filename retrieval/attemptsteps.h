@@ -29,6 +29,7 @@ struct AttemptOutcome {
         PageFetched,        // DownloadAddress and SavePath name the transfer to start
         FetchFailed,        // no page: the address, the network or the page file failed
         NoPlayerArguments,  // a page, but no usable video id and tokens in it
+        SavePathTooLong,    // a usable id, but too long for a file of its name in the folder
     };
     Kind Result = FetchFailed;
     std::string DownloadAddress;

@@ -224,14 +224,14 @@ void TDownloadAttempt::StartDownload() {
         return;
     }
     view_.EnableSearchButton(true);
-    if (outcome.Result == AttemptOutcome::NoPlayerArguments) {
-        Say(TextBadPage);
+    if (outcome.Result != AttemptOutcome::PageFetched) {
+        Say(outcome.Result == AttemptOutcome::SavePathTooLong ? TextVideoPathTooLong : TextBadPage);
         BackToIdle();
         return;
     }
 
     auto worker = std::make_shared<TGetPage>(outcome.DownloadAddress, outcome.SavePath, reports_,
-                                             transferReadTimeout_);
+                                             transferReadTimeout_, placingPatience_);
     Worker = worker;
     SavePath = outcome.SavePath;
     transferring_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,10 @@ constexpr const char* TextFolderNotInCodePage =
     "with a plainer name and retry";
 constexpr const char* TextFolderTooLong =
     "The path of the program's folder is too long for videos to be saved there. Please move "
+    "the program to a folder with a shorter path and retry";
+// The video's own id makes the path too long (see SavePathFits).
+constexpr const char* TextVideoPathTooLong =
+    "The path of the video's file is too long to be saved in the program's folder. Please move "
     "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
@@ -132,6 +137,10 @@ class TDownloadAttempt {
     // The worker's read time-out in milliseconds, shortened by tests that stall a server.
     void SetTransferReadTimeout(int milliseconds) { transferReadTimeout_ = milliseconds; }
     int TransferReadTimeout() const { return transferReadTimeout_; }
+    // How long a finished video waits for a program that holds its file, shortened by tests
+    // that hold one throughout.
+    void SetPlacingPatience(std::chrono::milliseconds patience) { placingPatience_ = patience; }
+    std::chrono::milliseconds PlacingPatience() const { return placingPatience_; }
 
     // The page-fetch client.
     std::unique_ptr<HttpClient> idhtp1;
@@ -157,6 +166,7 @@ class TDownloadAttempt {
     std::string exeDir_;
     ExecutableFolder::Trouble folderProblem_ = ExecutableFolder::None;
     int transferReadTimeout_ = TGetPage::DefaultReadTimeout;
+    std::chrono::milliseconds placingPatience_ = DefaultPlacingPatience;
     int openBoxes_ = 0;
     int frames_ = 0;  // the attempt's calls on the stack that may wait for the user
     bool closeDeferred_ = false;

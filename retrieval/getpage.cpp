@@ -9,17 +9,19 @@
 #include "httpclient.h"
 #include "proxylist.h"
 #include "sharedstate.h"
+#include "videopaths.h"
 #include "watchpage.h"
 #include "windowmessages.h"
 
 std::atomic<int> TGetPage::running_{0};
 
 TGetPage::TGetPage(std::string url, std::string saveFile, std::shared_ptr<TGetPageSink> sink,
-                   int readTimeout)
+                   int readTimeout, std::chrono::milliseconds placingPatience)
     : URL(std::move(url)),
       SaveFile(std::move(saveFile)),
       sink_(std::move(sink)),
-      readTimeout_(readTimeout) {}
+      readTimeout_(readTimeout),
+      placingPatience_(placingPatience) {}
 
 void TGetPage::Resume() {
     // Counted from here, so that an exit right after Resume already knows of the run.
@@ -61,7 +63,7 @@ void TGetPage::Download() {
         return;
     Success = true;
 
-    const std::string tempFile = FSaveFile + ".down";
+    const std::string tempFile = FSaveFile + DownloadSuffix;
     std::unique_ptr<TFileStream> stream;
     try {
         stream = std::make_unique<TFileStream>(tempFile);
@@ -110,15 +112,16 @@ void TGetPage::Download() {
     stream.reset();
 
     // Placing replaces the old video in one step: it is either the old file or the complete
-    // new one, never a half-copied mix. While another program holds the old one, it is tried
+    // new one, never a half-copied mix. While another program holds either file, it is tried
     // again for a while; a Stop meanwhile ends the waiting.
     if (Success) {
         const Placing placed =
-            PlaceFile(tempFile, FSaveFile, PlacingPatience, [] { return StopPressed.load(); });
+            PlaceFile(tempFile, FSaveFile, placingPatience_, [] { return StopPressed.load(); });
         Success = placed == Placing::Placed;
-        // The complete video is not thrown away for want of a free name: it stays as the
-        // ".down" file, and the user is told which file is in the way.
-        if (placed == Placing::Held && !StopPressed.load()) {
+        // The complete video is never thrown away for want of a free name, nor for a Stop that
+        // came once every byte had arrived: it stays as the ".down" file, and the user, unless
+        // they stopped it, is told where.
+        if (placed == Placing::Held) {
             NotPlaced = true;
             return;
         }

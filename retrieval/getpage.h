@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "fileplacing.h"
 
 class HttpClient;
 
@@ -29,8 +32,10 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
   public:
     static constexpr int DefaultReadTimeout = 60000;
 
+    // placingPatience: how long a finished video waits for a program that holds its file.
     TGetPage(std::string url, std::string saveFile, std::shared_ptr<TGetPageSink> sink,
-             int readTimeout = DefaultReadTimeout);
+             int readTimeout = DefaultReadTimeout,
+             std::chrono::milliseconds placingPatience = DefaultPlacingPatience);
     virtual ~TGetPage() = default;
     TGetPage(const TGetPage&) = delete;
     TGetPage& operator=(const TGetPage&) = delete;
@@ -47,7 +52,8 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     const std::string SaveFile;
 
     // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets
-    // Success, or NotPlaced when the video arrived but the older file could not be replaced.
+    // Success, or NotPlaced when the video arrived but could not be put in place because
+    // another program held a file, or a Stop ended the wait for it.
     virtual void Download();
 
     // Disconnects the client of a running transfer, or makes the next one fail at once.
@@ -77,5 +83,6 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     std::int64_t WorkMax = 0;
     int lastPercent_ = -1;
     int readTimeout_;
+    std::chrono::milliseconds placingPatience_;
     static std::atomic<int> running_;
 };

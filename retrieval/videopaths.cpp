@@ -7,9 +7,12 @@
 
 #include <optional>
 #else
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #endif
+
+#include <cstring>
 
 std::string VideosFolder(const std::string& executableDirectory) {
     return executableDirectory + VideosFolderName;
@@ -21,6 +24,21 @@ std::string VideoSavePath(const std::string& executableDirectory, const std::str
 
 std::string VideosFolderToOpen(const std::string& executableDirectory) {
     return VideosFolder(executableDirectory) + PathSeparator;
+}
+
+bool SavePathFits(const std::string& savePath) {
+#ifdef _WIN32
+    // The 8-bit calls take a path of fewer than MAX_PATH characters, whatever its prefix.
+    constexpr std::size_t longestPath = MAX_PATH - 1;
+#else
+    constexpr std::size_t longestPath = PATH_MAX - 1;
+#endif
+    // NTFS, exFAT and FAT's long names, and Linux's own file systems.
+    constexpr std::size_t longestName = 255;
+    const std::size_t suffix = std::strlen(DownloadSuffix);
+    const std::size_t separator = savePath.find_last_of(PathSeparator);
+    const std::size_t name = savePath.size() - (separator == std::string::npos ? 0 : separator + 1);
+    return savePath.size() + suffix <= longestPath && name + suffix <= longestName;
 }
 
 #ifdef _WIN32
@@ -51,11 +69,22 @@ std::optional<std::string> InCodePage(const std::wstring& wide) {
 constexpr std::wstring_view LongPathPrefix = L"\\\\?\\";
 constexpr std::wstring_view LongUncPrefix = L"\\\\?\\UNC\\";
 
-// The path without the "\\?\" that lifts the wide calls' limit (the 8-bit calls take none).
+// "X:\" and what follows: a path on a drive.
+bool OnADrive(std::wstring_view path) {
+    return path.size() >= 3 &&
+           ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && path[2] == L'\\';
+}
+
+// The path without the "\\?\" that lifts the wide calls' limit (the 8-bit calls lift none),
+// where a path without it names the same file: one on a drive or a share. Any other (a volume
+// mounted at no drive letter, "\\?\Volume{...}\") would turn into a relative path, so it
+// keeps its prefix.
 std::wstring WithoutLongPrefix(const std::wstring& path) {
     if (path.starts_with(LongUncPrefix))
         return L"\\\\" + path.substr(LongUncPrefix.size());
-    if (path.starts_with(LongPathPrefix))
+    if (path.starts_with(LongPathPrefix) &&
+        OnADrive(std::wstring_view(path).substr(LongPathPrefix.size())))
         return path.substr(LongPathPrefix.size());
     return path;
 }
@@ -64,7 +93,7 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
 std::wstring ShortForm(const std::wstring& folder) {
     // A path past MAX_PATH reaches the wide call only with the prefix that lifts its limit.
     std::wstring asked = folder;
-    if (folder.size() >= MAX_PATH)
+    if (folder.size() >= MAX_PATH && !folder.starts_with(LongPathPrefix))
         asked = folder.starts_with(L"\\\\") ? std::wstring(LongUncPrefix) + folder.substr(2)
                                             : std::wstring(LongPathPrefix) + folder;
     const DWORD needed = GetShortPathNameW(asked.c_str(), nullptr, 0);

@@ -20,6 +20,13 @@ std::string VideoSavePath(const std::string& executableDirectory, const std::str
 // What the shell is asked to open after a download: the videos folder with a trailing separator.
 std::string VideosFolderToOpen(const std::string& executableDirectory);
 
+// The video's file while it is being written: "<id>.flv.down".
+constexpr const char* DownloadSuffix = ".down";
+// Whether the video's file and its DownloadSuffix companion can be made at all: a path the
+// system's file calls take (on Windows the 8-bit calls' MAX_PATH) and a name the file system
+// takes (255 characters). A long video id can push either past.
+bool SavePathFits(const std::string& savePath);
+
 // The running program's own folder, as every path of the program is said: 8-bit, in the system
 // code page. On Windows a folder whose name that code page cannot say, or whose path leaves no
 // room for the videos within the 8-bit calls' MAX_PATH, is given by its short (8.3) name where
@@ -41,6 +48,8 @@ ExecutableFolder LocateExecutableFolder();
 // The longest executable directory (in characters, its separator included) that leaves room
 // within MAX_PATH for "My Videos\<an 11-letter id>.flv.down".
 constexpr std::size_t LongestExecutableDirectory = 229;
-// The folder part of the executable's full path as the system gives it in UTF-16.
+// The folder part of the executable's full path as the system gives it in UTF-16. A path on a
+// drive or a share loses the "\\?\" that lifts the wide calls' limit; a volume's own name
+// ("\\?\Volume{...}\", a volume mounted at no drive letter) has no other form and keeps it.
 ExecutableFolder ExecutableFolderOf(const std::wstring& modulePath);
 #endif

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "downloadattempt.h"
 #include "sharedstate.h"
@@ -156,7 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                           s.SetPage("/evil", VideoService::WatchPage(v));
                           return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/evil";
                       },
-                      {BadPage}}),
+                      {BadPage}},
+        // An id the service serves, but too long for a file: on Windows past MAX_PATH within a
+        // name the file system takes, elsewhere past the longest name.
+        FailedAttempt{"VideoIdTooLongForAPath",
+                      [](auto& t, auto& s) {
+                          auto v = t.Video();
+                          v.id = std::string(PathSeparator == '\\' ? 200 : 250, 'L');
+                          s.AddVideo(v);
+                          return t.Watch(v.id);
+                      },
+                      {"The path of the video's file is too long to be saved in the program's "
+                       "folder. Please move the program to a folder with a shorter path and "
+                       "retry"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AttemptTest, UnsafeVideoIdWritesNothingOutsideTheFolder) {
@@ -383,27 +397,112 @@ TEST_F(AttemptTest, NameTakenByAFolderFailsTheDownload) {
 }
 
 #ifdef _WIN32
-// Another program (a player, a virus scanner) holds the older video open for the whole
-// attempt: the new one cannot replace it. The download is kept, and the user is told which
-// file is in the way, not to check the connection.
-TEST_F(AttemptTest, OlderVideoHeldByAnotherProgramKeepsTheDownloadAndNamesTheFile) {
+// Which file another program (a player, a virus scanner, an indexer) keeps open, for reading
+// and sharing reading and writing, but not letting others rename or delete it.
+enum class Held { OlderVideo, Download };
+// What happens once the video has arrived and the worker waits for the holder.
+enum class Then { HoldOn, LetGo, Stop };
+
+struct HeldCase {
+    const char* name;
+    friend void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+    Held held;
+    Then then;
+};
+
+class FileHeldAtTheEnd : public AttemptTest, public ::testing::WithParamInterface<HeldCase> {
+  protected:
+    void Hold(const std::string& path) {
+        holder_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    bool LetGo() {
+        const HANDLE holder = holder_.exchange(INVALID_HANDLE_VALUE);
+        return holder != INVALID_HANDLE_VALUE && CloseHandle(holder);
+    }
+    ~FileHeldAtTheEnd() override {
+        service_.SetRequestObserver({});
+        LetGo();
+    }
+
+    std::atomic<HANDLE> holder_{INVALID_HANDLE_VALUE};
+};
+
+// The video arrived whole, and a file of it is held: let go within the wait, the video is
+// placed; held throughout, the download is kept and the user is told where it is, not to check
+// the connection; a Stop during the wait ends it at once, silently, and keeps the download too.
+TEST_P(FileHeldAtTheEnd, EndsAsTheHolderAllows) {
+    const HeldCase& c = GetParam();
+    const std::string video = VideoPath(video_.id);
+    const std::string down = video + ".down";
     std::filesystem::create_directory(dir_ + "My Videos");
-    WriteFile(VideoPath(video_.id), "old video");
-    const HANDLE held = CreateFileA(VideoPath(video_.id).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    Attempt(WatchUrl(video_.id));
-    CloseHandle(held);
-    EXPECT_EQ(log_.messages,
-              std::vector<std::string>{"The video was downloaded, but " + VideoPath(video_.id) +
-                                       " could not be replaced: another program may be using "
-                                       "it. The download is kept as " +
-                                       VideoPath(video_.id) + ".down"});
+    if (c.held == Held::OlderVideo) {
+        WriteFile(video, "old video");
+        Hold(video);
+    } else {
+        // From the first byte on, as a scanner watching the folder does.
+        service_.SetRequestObserver([this, down](const VideoService::Request& request) {
+            if (request.target.find("/videos/") != std::string::npos)
+                Hold(down);
+        });
+    }
+    if (c.then == Then::HoldOn)
+        attempt_.SetPlacingPatience(std::chrono::milliseconds(500));
+
+    DroppedUrl = WatchUrl(video_.id);
+    attempt_.Perform(WM_START_DOWNLOAD);
+    ASSERT_TRUE(WaitUntil([this] { return view_.gauge == 100; }));
+    // Well into the wait, and far from the end of the program's own patience.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto meanwhile = std::chrono::steady_clock::now();
+    if (c.then == Then::LetGo) {
+        ASSERT_TRUE(LetGo()) << "nothing held the file";
+    } else if (c.then == Then::Stop) {
+        attempt_.Button1Click();
+    }
+    ASSERT_TRUE(WaitForTheEnd(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - meanwhile, std::chrono::seconds(2));
+    if (c.then != Then::LetGo) {
+        ASSERT_TRUE(LetGo()) << "nothing held the file";
+    }
+
+    if (c.then == Then::LetGo) {
+        EXPECT_TRUE(log_.messages.empty());
+        ASSERT_EQ(log_.questions.size(), 1u);
+        EXPECT_EQ(log_.questions[0].second, "Congratulation");
+        EXPECT_EQ(ReadFile(video), VideoService::SyntheticBytes(video_.size));
+        EXPECT_FALSE(AnyDownFile());
+        ExpectIdle();
+        return;
+    }
+    if (c.then == Then::Stop) {
+        EXPECT_TRUE(log_.messages.empty());
+    } else {
+        EXPECT_EQ(log_.messages,
+                  std::vector<std::string>{"The video was downloaded, but " + video +
+                                           " could not be replaced: another program may be "
+                                           "using it. The download is kept as " +
+                                           video + ".down"});
+    }
     EXPECT_TRUE(log_.questions.empty());
-    EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
-    EXPECT_EQ(ReadFile(VideoPath(video_.id) + ".down"), VideoService::SyntheticBytes(video_.size));
+    EXPECT_EQ(ReadFile(down), VideoService::SyntheticBytes(video_.size));
+    if (c.held == Held::OlderVideo) {
+        EXPECT_EQ(ReadFile(video), "old video");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(video));
+    }
     ExpectIdle();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileHeldAtTheEnd,
+    ::testing::Values(
+        // A scanner reads the fresh download through and lets go 0.8 s after its last byte.
+        HeldCase{"DownloadHeldUntilAfterItsLastByte", Held::Download, Then::LetGo},
+        HeldCase{"OlderVideoHeldThroughout", Held::OlderVideo, Then::HoldOn},
+        HeldCase{"DownloadHeldThroughoutNoOlderVideo", Held::Download, Then::HoldOn},
+        HeldCase{"StopWhileTheOlderVideoIsHeld", Held::OlderVideo, Then::Stop}),
+    [](const auto& info) { return std::string(info.param.name); });
 #endif
 
 struct PasteCase {

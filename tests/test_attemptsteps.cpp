@@ -78,8 +78,52 @@ INSTANTIATE_TEST_SUITE_P(
                         s.SetPage("/up", VideoService::WatchPage(v));
                         return s.BaseUrl() + "/up";
                     },
-                    AttemptOutcome::NoPlayerArguments}),
+                    AttemptOutcome::NoPlayerArguments},
+        OutcomeCase{"IdTooLongForAFileName",
+                    [](VideoService& s) {
+                        VideoService::Video v;
+                        v.id = std::string(250, 'L');
+                        s.SetPage("/long", VideoService::WatchPage(v));
+                        return s.BaseUrl() + "/long";
+                    },
+                    AttemptOutcome::SavePathTooLong}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SavePathCase {
+    const char* name;
+    friend void PrintTo(const SavePathCase& c, std::ostream* os) { *os << c.name; }
+    std::size_t directoryLength;  // the executable's folder, its separator included
+    std::size_t idLength;
+    bool fits;
+};
+
+class SavePathLength : public ::testing::TestWithParam<SavePathCase> {};
+
+// "<folder>My Videos<separator><id>.flv" and its ".down" companion, at the system's limits.
+TEST_P(SavePathLength, FitsWithinThePathAndNameLimits) {
+    const SavePathCase& c = GetParam();
+    const std::string directory = std::string(c.directoryLength - 1, 'd') + PathSeparator;
+    const std::string path = VideoSavePath(directory, std::string(c.idLength, 'i'));
+    EXPECT_EQ(SavePathFits(path), c.fits) << path.size() << " characters";
+}
+
+const SavePathCase savePathCases[] = {
+#ifdef _WIN32
+    // "...\\My Videos\\<id>.flv.down" takes fewer than MAX_PATH (260) characters.
+    {"LongestFolderElevenLetterId", LongestExecutableDirectory, 11, true},
+    {"LongestPath", 40, 259 - 40 - 10 - 9, true},
+    {"PathOneTooLong", 40, 259 - 40 - 10 - 9 + 1, false},
+    {"FolderOneTooLong", LongestExecutableDirectory + 1, 11, false},
+#else
+    // A name of at most 255 bytes, a path of fewer than PATH_MAX (4096).
+    {"LongestName", 40, 255 - 9, true},
+    {"NameOneTooLong", 40, 255 - 9 + 1, false},
+    {"LongestPath", 4095 - 10 - 9 - 200, 200, true},
+    {"PathOneTooLong", 4095 - 10 - 9 - 200 + 1, 200, false},
+#endif
+};
+INSTANTIATE_TEST_SUITE_P(Cases, SavePathLength, ::testing::ValuesIn(savePathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadAttemptTest, PageFileStaysInTheCurrentFolderAndIsTruncated) {
     service_.SetPage("/long", std::string(4096, 'x'));

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #endif
 #include <filesystem>
@@ -358,6 +359,8 @@ TEST(ProductionTimeouts, PageTenSecondsTransferSixty) {
     EXPECT_EQ(attempt.idhtp1->ConnectTimeout, 10000);
     EXPECT_EQ(attempt.TransferReadTimeout(), 60000);
     EXPECT_EQ(TGetPage::DefaultReadTimeout, 60000);
+    // Long enough for a virus scanner to read a large video through before it is placed.
+    EXPECT_EQ(attempt.PlacingPatience(), std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -124,22 +124,33 @@ TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
     EXPECT_TRUE(!Exists(down));
 }
 
-enum class Target { Absent, OlderVideo, Folder, InMissingFolder, HeldAWhile, HeldThroughout };
+enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
+// Which file another program has open while the video is put in place.
+enum class Holder { Nobody, OlderVideo, Download };
+
+using std::chrono::milliseconds;
+constexpr milliseconds Throughout{0};
+constexpr milliseconds Never{0};
 
 struct PlaceRow {
     const char* name;
     friend void PrintTo(const PlaceRow& row, std::ostream* os) { *os << row.name; }
     Target target;
-    Placing placed;
+    Holder holder = Holder::Nobody;
+    milliseconds heldFor = Throughout;  // then the holder lets go
+    milliseconds stopAfter = Never;     // then giveUp says to stop
+    milliseconds patience = DefaultPlacingPatience;
+    Placing placed = Placing::Placed;
 };
 
-// Another program (a player, a virus scanner) with the file open for reading, not letting
-// others delete it, for as long as the object lives or until the time given.
+// Another program (a player, a virus scanner, an indexer) with the file open for reading,
+// sharing reading and writing but not letting others rename or delete it, for as long as the
+// object lives or until the time given.
 class HeldFile {
   public:
     explicit HeldFile(const std::string& path)
-        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
+        : handle_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
         REQUIRE(handle_ != INVALID_HANDLE_VALUE);
     }
     ~HeldFile() {
@@ -151,7 +162,7 @@ class HeldFile {
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    void LetGoAfter(std::chrono::milliseconds wait) {
+    void LetGoAfter(milliseconds wait) {
         letGo_ = std::thread([this, wait] {
             std::this_thread::sleep_for(wait);
             CloseHandle(handle_);
@@ -166,12 +177,12 @@ class HeldFile {
 class PlacingTheVideo : public ::testing::TestWithParam<PlaceRow> {};
 
 TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
+    using Clock = std::chrono::steady_clock;
     const PlaceRow& row = GetParam();
     const std::string videos = VideosFolder(CaseFolder(row.name));
     const std::string down = videos + "\\clip.flv.down";
     std::string video = videos + "\\clip.flv";
     WriteWhole(down, "the new video");
-    std::unique_ptr<HeldFile> held;
     switch (row.target) {
         case Target::Absent:
             break;
@@ -184,17 +195,30 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
         case Target::InMissingFolder:
             video = videos + "\\missing\\clip.flv";
             break;
-        case Target::HeldAWhile:
-        case Target::HeldThroughout:
-            WriteWhole(video, "the old video");
-            held = std::make_unique<HeldFile>(video);
-            if (row.target == Target::HeldAWhile)
-                held->LetGoAfter(std::chrono::milliseconds(500));
-            break;
     }
+    std::unique_ptr<HeldFile> held;
+    if (row.holder != Holder::Nobody) {
+        held = std::make_unique<HeldFile>(row.holder == Holder::Download ? down : video);
+        if (row.heldFor != Throughout)
+            held->LetGoAfter(row.heldFor);
+    }
+    const auto start = Clock::now();
+    const auto giveUp = [&] {
+        return row.stopAfter != Never && Clock::now() - start >= row.stopAfter;
+    };
 
-    EXPECT_EQ(PlaceFile(down, video), row.placed);
+    EXPECT_EQ(PlaceFile(down, video, row.patience, giveUp), row.placed);
+    const auto waited = Clock::now() - start;
     held.reset();
+    if (row.heldFor != Throughout) {
+        EXPECT_GE(waited, row.heldFor) << "placed while the file was still held";
+    }
+    if (row.placed == Placing::Held && row.stopAfter == Never) {
+        EXPECT_GE(waited, row.patience - milliseconds(250)) << "gave up before its patience";
+    }
+    if (row.stopAfter != Never) {
+        EXPECT_LT(waited, row.stopAfter + milliseconds(500)) << "a Stop was not answered at once";
+    }
     if (row.placed == Placing::Placed) {
         EXPECT_EQ(ReadWhole(video), "the new video"s);
         EXPECT_TRUE(!Exists(down));
@@ -205,21 +229,80 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     if (row.target == Target::Folder) {
         EXPECT_TRUE((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }
-    if (row.target == Target::HeldThroughout) {
+    if (row.target == Target::OlderVideo) {
         EXPECT_EQ(ReadWhole(video), "the old video"s);
+    }
+    if (row.target == Target::Absent) {
+        EXPECT_TRUE(!Exists(video));
     }
 }
 
+constexpr milliseconds HalfASecond{500};
+// Long enough to see that the holder is waited for, short enough for the suite.
+constexpr milliseconds ShortPatience{1000};
+
 const PlaceRow placeRows[] = {
-    {"NewVideo", Target::Absent, Placing::Placed},
-    {"ReplacesAnOlderVideo", Target::OlderVideo, Placing::Placed},
-    {"FolderOfThatNameStays", Target::Folder, Placing::Failed},
-    {"MissingFolder", Target::InMissingFolder, Placing::Failed},
+    {"NewVideo", Target::Absent},
+    {"ReplacesAnOlderVideo", Target::OlderVideo},
+    {"FolderOfThatNameStays", Target::Folder, Holder::Nobody, Throughout, Never,
+     DefaultPlacingPatience, Placing::Failed},
+    {"MissingFolder", Target::InMissingFolder, Holder::Nobody, Throughout, Never,
+     DefaultPlacingPatience, Placing::Failed},
     // A player lets go of the old video half a second later: the new one goes in then.
-    {"OlderVideoHeldAWhile", Target::HeldAWhile, Placing::Placed},
-    {"OlderVideoHeldThroughout", Target::HeldThroughout, Placing::Held},
+    {"OlderVideoHeldAWhile", Target::OlderVideo, Holder::OlderVideo, HalfASecond},
+    {"OlderVideoHeldThroughout", Target::OlderVideo, Holder::OlderVideo, Throughout, Never,
+     ShortPatience, Placing::Held},
+    // A virus scanner reads the finished download through before it may be renamed.
+    {"DownloadHeldAWhileNoOlderVideo", Target::Absent, Holder::Download, HalfASecond},
+    {"DownloadHeldAWhileOverAnOlderVideo", Target::OlderVideo, Holder::Download, HalfASecond},
+    {"DownloadHeldThroughout", Target::Absent, Holder::Download, Throughout, Never, ShortPatience,
+     Placing::Held},
+    // Stop ends the wait at once, with the real patience still far from spent.
+    {"StopDuringTheWait", Target::Absent, Holder::Download, Throughout, milliseconds(300),
+     DefaultPlacingPatience, Placing::Held},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, PlacingTheVideo, ::testing::ValuesIn(placeRows), RowName<PlaceRow>);
+
+constexpr DWORD NoFile = INVALID_FILE_ATTRIBUTES;
+constexpr DWORD AFile = FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD AFolder = FILE_ATTRIBUTE_DIRECTORY;
+
+struct RefusalRow {
+    const char* name;
+    friend void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
+    DWORD error;
+    DWORD source;  // the finished download's attributes
+    DWORD target;  // the video's
+    bool waitedOut;
+};
+
+class RefusedMove : public ::testing::TestWithParam<RefusalRow> {};
+
+// Only a refusal that a holder letting go can end is worth waiting for.
+TEST_P(RefusedMove, IsWaitedOutOnlyWhenAProgramHoldsAFile) {
+    const RefusalRow& row = GetParam();
+    EXPECT_EQ(HeldByAnotherProgram(row.error, row.source, row.target), row.waitedOut);
+}
+
+const RefusalRow refusalRows[] = {
+    // As Windows answers for a file open without sharing deletion, whichever of the two it is.
+    {"SharingViolationOnTheOlderVideo", ERROR_SHARING_VIOLATION, AFile, AFile, true},
+    {"SharingViolationOnTheDownload", ERROR_SHARING_VIOLATION, AFile, NoFile, true},
+    {"LockViolation", ERROR_LOCK_VIOLATION, AFile, AFile, true},
+    // As Wine answers for the same.
+    {"AccessDeniedOnTheOlderVideo", ERROR_ACCESS_DENIED, AFile, AFile, true},
+    {"AccessDeniedOnTheDownload", ERROR_ACCESS_DENIED, AFile, NoFile, true},
+    {"AccessDeniedOnAReadOnlyOlderVideo", ERROR_ACCESS_DENIED, AFile,
+     AFile | FILE_ATTRIBUTE_READONLY, true},
+    // A folder of the video's name: no wait changes it.
+    {"AccessDeniedOnAFolder", ERROR_ACCESS_DENIED, AFile, AFolder, false},
+    {"SharingViolationOnAFolder", ERROR_SHARING_VIOLATION, AFile, AFolder, false},
+    {"DownloadGone", ERROR_ACCESS_DENIED, NoFile, NoFile, false},
+    {"PathNotFound", ERROR_PATH_NOT_FOUND, AFile, NoFile, false},
+    {"FileNotFound", ERROR_FILE_NOT_FOUND, NoFile, NoFile, false},
+    {"DiskFull", ERROR_DISK_FULL, AFile, AFile, false},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedMove, ::testing::ValuesIn(refusalRows), RowName<RefusalRow>);
 
 // ---- The executable's folder, whatever its name ---------------------------------------------
 
@@ -289,6 +372,53 @@ const FolderRow folderRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ExecutableFolderName, ::testing::ValuesIn(folderRows),
                          RowName<FolderRow>);
+
+struct ModulePathRow {
+    const char* name;
+    friend void PrintTo(const ModulePathRow& row, std::ostream* os) { *os << row.name; }
+    std::wstring modulePath;
+    std::string directory;
+};
+
+class ModulePathForm : public ::testing::TestWithParam<ModulePathRow> {};
+
+// However the system writes the program's path, its folder stays an absolute one.
+TEST_P(ModulePathForm, GivesTheAbsoluteFolder) {
+    const ExecutableFolder found = ExecutableFolderOf(GetParam().modulePath);
+    EXPECT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_EQ(found.Directory, GetParam().directory);
+}
+
+const ModulePathRow modulePathRows[] = {
+    {"Drive", L"C:\\Programs\\mossgrab.exe", "C:\\Programs\\"},
+    {"DriveWithLongPrefix", L"\\\\?\\C:\\Programs\\mossgrab.exe", "C:\\Programs\\"},
+    {"ShareWithLongPrefix", L"\\\\?\\UNC\\server\\share\\mossgrab.exe", "\\\\server\\share\\"},
+    // A volume mounted at no drive letter has no name but this one.
+    {"VolumeName", L"\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\Programs\\mossgrab.exe",
+     "\\\\?\\Volume{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}\\Programs\\"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ModulePathForm, ::testing::ValuesIn(modulePathRows),
+                         RowName<ModulePathRow>);
+
+// A folder named through its volume's own name: the videos go into that very folder.
+TEST(ModulePathOnAVolumeName, MakesTheVideosFolderThere) {
+    const std::wstring scratch = Wide(ScratchFolder());
+    wchar_t volume[MAX_PATH];
+    if (!GetVolumeNameForVolumeMountPointW((scratch.substr(0, 3)).c_str(), volume, MAX_PATH))
+        GTEST_SKIP() << "the system names no volume for " << ScratchFolder().substr(0, 3);
+    const std::wstring folder = scratch + L"\\OnAVolumeName";
+    REQUIRE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring onTheVolume = std::wstring(volume) + folder.substr(3);
+    // Wine names a volume for each drive but opens no path through that name.
+    if (GetFileAttributesW(onTheVolume.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the system opens no path through the volume's name (error "
+                     << GetLastError() << ")";
+    const ExecutableFolder found = ExecutableFolderOf(onTheVolume + L"\\mossgrab.exe");
+    ASSERT_EQ(found.Problem, ExecutableFolder::None);
+    EXPECT_TRUE(found.Directory.starts_with("\\\\?\\Volume{")) << found.Directory;
+    EnsureVideosFolder(found.Directory);
+    EXPECT_TRUE(WideFolderExists(folder + L"\\My Videos")) << found.Directory;
+}
 
 // The running program's own folder comes the same way.
 TEST(RunningProgram, FolderIsSaidInTheCodePage) {

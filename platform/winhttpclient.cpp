@@ -45,8 +45,6 @@ struct HttpClient::Transfer {
     void ReadBody(OutputStream* stream);
     // Waits for the call under way; throws when it failed or Disconnect came first.
     void Wait(const char* what);
-    // Throws when a call of the request failed.
-    void Fail(const char* what);
 
     HttpClient& client;
     InternetHandle connection;
@@ -82,10 +80,6 @@ HttpClient::Transfer::~Transfer() {
 void HttpClient::Transfer::Wait(const char* what) {
     if (!completion->Await())
         throw HttpError("disconnected");
-    Fail(what);
-}
-
-void HttpClient::Transfer::Fail(const char* what) {
     if (const DWORD error = completion->Error())
         ThrowError(what, error);
 }

@@ -8,6 +8,7 @@
 
 #include "getpage.h"
 #include "sharedstate.h"
+#include "support/requestline.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
 #include "watchpage.h"
@@ -180,6 +181,27 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"CutShort", VideoService::Delivery::DropMidBody, false},
                       FailureCase{"Stall", VideoService::Delivery::Stall, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class GetPageCutReply : public GetPageTest,
+                        public ::testing::WithParamInterface<RequestLineServer::Cut> {};
+
+// A video whose reply breaks off, chunked or not, is the download error, and nothing of it is
+// left: no video placed, no .down kept.
+TEST_P(GetPageCutReply, PostsFailedAndLeavesNothing) {
+    RequestLineServer server([cut = GetParam()](const std::string& request) {
+        return RequestLineServer::VideoCutShort(request, cut);
+    });
+    PointSystemProxyAt(server.BaseUrl());
+    RunToEnd(/*readTimeout=*/5000);
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_FALSE(FileExists(target_));
+    EXPECT_FALSE(LeftoverDownFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GetPageCutReply,
+                         ::testing::Values(RequestLineServer::Cut::InsideAPiece,
+                                           RequestLineServer::Cut::BetweenPieces),
+                         [](const auto& info) { return RequestLineServer::CutName(info.param); });
 
 TEST_F(GetPageTest, UnwritableFolderFailsWithoutTouchingAnything) {
     target_ = folder_.Path() + "/missing-folder/" + VideoFileName(video_.id);

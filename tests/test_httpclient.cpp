@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "httpclient.h"
 #include "support/requestline.h"
 #include "support/testing.h"
 #include "support/videoservice.h"
+#ifdef _WIN32
+#include "winhttpcompletion.h"
+#endif
 
 namespace {
 
@@ -106,20 +112,21 @@ TEST_F(HttpClientTest, ConnectionEndsWithTheGet) {
 }
 
 // A dragged link may end in a fragment (#t=90): it names a place in the page for the browser,
-// and neither client sends it, directly or through a proxy.
+// and neither client sends it, directly or through a proxy. (Under Wine the WinHTTP client asks
+// in HTTP/1.0, so that a reply cut short is told by its length: see HttpClientCutReply.)
 TEST_F(HttpClientTest, TheFragmentIsNeverSent) {
+    const std::string version = RunningUnderWine() ? " HTTP/1.0" : " HTTP/1.1";
     RequestLineServer server;
-    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
     StringStream out;
-    client_.Get(base + "/watch?v=abc#t=90", out);
+    client_.Get(server.BaseUrl() + "/watch?v=abc#t=90", out);
     EXPECT_EQ(out.bytes, "page");
-    EXPECT_EQ(server.LastRequestLine(), "GET /watch?v=abc HTTP/1.1");
+    EXPECT_EQ(server.LastRequestLine(), "GET /watch?v=abc" + version);
 
     HttpClient proxied;
     proxied.ProxyParams.ProxyServer = "127.0.0.1";
     proxied.ProxyParams.ProxyPort = server.Port();
     proxied.Get("http://www.youtube.com/watch#top", out);
-    EXPECT_EQ(server.LastRequestLine(), "GET http://www.youtube.com/watch HTTP/1.1");
+    EXPECT_EQ(server.LastRequestLine(), "GET http://www.youtube.com/watch" + version);
 }
 
 // A Content-Length past any 64-bit count is refused before a byte is handed on, not read as
@@ -386,7 +393,9 @@ TEST_P(HttpClientSilence, LongerThanTheReadTimeOutFails) {
     service_.SetRedirect("/hop", "/slow");
     StringStream out;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(client_.Get(Url(GetParam().behindRedirect ? "/hop" : "/slow"), out), HttpError);
+    // Both clients say it in the same words.
+    EXPECT_EQ(FailureOf(client_, Url(GetParam().behindRedirect ? "/hop" : "/slow"), out),
+              "read timed out");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
@@ -434,5 +443,131 @@ TEST_P(HttpClientStop, DuringASilenceEndsTheGet) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HttpClientStop, ::testing::ValuesIn(Silences),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using Piece = RequestLineServer::Piece;
+using Cut = RequestLineServer::Cut;
+
+class HttpClientCutReply : public ::testing::TestWithParam<Cut> {
+  protected:
+    ScopedProxy proxy_{std::nullopt};
+};
+
+// A reply whose connection drops before its body is over fails the Get, chunked or not: the
+// bytes so far are no video. libcurl checks the chunks itself (its error 18), and so does
+// Windows' WinHTTP; Wine's takes the end of data for the end of a chunked body, and there the
+// WinHTTP client asks in HTTP/1.0, which the server answers with the length.
+TEST_P(HttpClientCutReply, FailsTheGet) {
+    RequestLineServer server([cut = GetParam()](const std::string& request) {
+        return RequestLineServer::VideoCutShort(request, cut);
+    });
+    HttpClient client;
+    client.ReadTimeout = 5000;
+    StringStream out;
+    const std::string failure = FailureOf(client, server.BaseUrl() + "/videos/abc.flv", out);
+    EXPECT_NE(failure, "");
+    EXPECT_NE(failure, "read timed out");
+    EXPECT_LT(out.bytes.size(), RequestLineServer::CutVideoSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpClientCutReply,
+                         ::testing::Values(Cut::InsideAPiece, Cut::BetweenPieces),
+                         [](const auto& info) { return RequestLineServer::CutName(info.param); });
+
+// A Content-Length of any width is read as the shared parser reads it: leading zeros included,
+// past the 32 characters a fixed buffer would hold.
+TEST(HttpClientLength, ManyLeadingZerosAreStillTheLength) {
+    ScopedProxy proxy(std::nullopt);
+    const std::string length = std::string(60, '0') + "4";
+    RequestLineServer server([&length](const std::string&) {
+        return std::vector<Piece>{
+            {std::chrono::milliseconds(0),
+             "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\nConnection: close\r\n\r\npage"}};
+    });
+    HttpClient client;
+    std::int64_t announced = -2;
+    client.OnWorkBegin = [&announced](std::int64_t n) { announced = n; };
+    StringStream out;
+    client.Get(server.BaseUrl() + "/page", out);
+    EXPECT_EQ(out.bytes, "page");
+    EXPECT_EQ(announced, 4);
+}
+
+// A writer slower than the network, and pieces arriving about as often as the client hands
+// bytes on when the network is slow, each in many small chunks: the hand-over comes while the
+// callbacks are reading. Every run's bytes must be the body's, in order.
+class SlowStream : public OutputStream {
+  public:
+    // About 3 MB/s: a piece of 64 KiB takes a good part of the time to the next.
+    void Write(const char* data, std::size_t size) override {
+        std::this_thread::sleep_for(std::chrono::microseconds(size / 3));
+        bytes.append(data, size);
+    }
+    std::string bytes;
+};
+
+TEST(HttpClientHandOver, PiecesAboutAsOftenAsTheHandOverKeepTheirBytes) {
+    ScopedProxy proxy(std::nullopt);
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> pause(40, 60), pieceSize(8 * 1024, 64 * 1024),
+        chunkSize(1, 256), byte(0, 255);
+    std::string body;
+    std::vector<Piece> pieces{{std::chrono::milliseconds(0),
+                               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n"
+                               "Connection: close\r\n\r\n"}};
+    for (int piece = 0; piece < 8; ++piece) {
+        std::string chunks;
+        for (int left = pieceSize(random); left > 0;) {
+            const int size = std::min(left, chunkSize(random));
+            std::string bytes;
+            for (int n = 0; n < size; ++n)
+                bytes += static_cast<char>(byte(random));
+            char line[16];
+            std::snprintf(line, sizeof line, "%x\r\n", static_cast<unsigned>(size));
+            chunks += line + bytes + "\r\n";
+            body += bytes;
+            left -= size;
+        }
+        pieces.push_back({std::chrono::milliseconds(pause(random)), chunks});
+    }
+    pieces.back().bytes += "0\r\n\r\n";
+    RequestLineServer server([&pieces](const std::string&) { return pieces; });
+    for (int run = 0; run < 12; ++run) {
+        HttpClient client;
+        SlowStream out;
+        client.Get(server.BaseUrl() + "/video", out);
+        ASSERT_EQ(out.bytes.size(), body.size()) << "run " << run;
+        ASSERT_TRUE(out.bytes == body) << "run " << run << ": the bytes differ from the body's";
+    }
+}
+
+#ifdef _WIN32
+// A body in pieces of one byte: each is one query and one read, mostly completed at once inside
+// the call that asked for it. The callbacks must not nest once per piece (each level is stack
+// of WinHTTP's and ours), only as deep as one callback inside another.
+TEST(WinHttpCallbacks, NestAtMostTwoDeepOnPiecesOfOneByte) {
+    ScopedProxy proxy(std::nullopt);
+    std::string body, chunks;
+    for (int i = 0; i < 20000; ++i) {
+        body += static_cast<char>('a' + i % 26);
+        chunks += "1\r\n" + body.substr(body.size() - 1) + "\r\n";
+    }
+    RequestLineServer server([&chunks](const std::string&) {
+        return std::vector<Piece>{
+            {std::chrono::milliseconds(0),
+             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunks +
+                 "0\r\n\r\n"}};
+    });
+    HttpClient client;
+    StringStream out;
+    client.Get(server.BaseUrl() + "/video", out);
+    EXPECT_TRUE(out.bytes == body) << "the body's bytes differ";
+    EXPECT_GE(DeepestCallbackNesting(), 1);
+    EXPECT_LE(DeepestCallbackNesting(), 2);
+}
+#endif
 
 }  // namespace

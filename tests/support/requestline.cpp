@@ -1,13 +1,16 @@
 #include "requestline.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
 using Socket = SOCKET;
 #define CloseSocket closesocket
+constexpr int SendFlags = 0;
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,9 +18,11 @@ using Socket = SOCKET;
 #include <unistd.h>
 using Socket = int;
 #define CloseSocket close
+// A client that has gone must not end the test process with SIGPIPE.
+constexpr int SendFlags = MSG_NOSIGNAL;
 #endif
 
-RequestLineServer::RequestLineServer() {
+RequestLineServer::RequestLineServer(Reply reply) : reply_(std::move(reply)) {
     const Socket listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -47,6 +52,26 @@ RequestLineServer::~RequestLineServer() {
     thread_.join();
     CloseSocket(waker);
     CloseSocket(static_cast<Socket>(listener_));
+}
+
+std::vector<RequestLineServer::Piece> RequestLineServer::VideoCutShort(const std::string& request,
+                                                                       Cut cut) {
+    const std::string requestLine = request.substr(0, request.find("\r\n"));
+    const bool chunked = requestLine.ends_with("HTTP/1.1");
+    std::string body;
+    if (cut == Cut::InsideAPiece) {
+        if (chunked)
+            body = "100000\r\n";  // the whole video announced as one chunk
+        body += std::string(300000, 'v');
+    } else {
+        for (int piece = 0; piece < 4; ++piece)
+            body += chunked ? "10000\r\n" + std::string(0x10000, 'v') + "\r\n"
+                            : std::string(0x10000, 'v');
+    }
+    const std::string head =
+        chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                : "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(CutVideoSize) + "\r\n\r\n";
+    return {{std::chrono::milliseconds(0), head + body}};
 }
 
 std::string RequestLineServer::LastRequestLine() const {
@@ -79,9 +104,29 @@ void RequestLineServer::Serve() {
             std::lock_guard guard(lock_);
             line_ = request.substr(0, request.find("\r\n"));
         }
-        static const char reply[] =
-            "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage";
-        ::send(client, reply, sizeof reply - 1, 0);
+        const std::vector<Piece> pieces =
+            reply_ ? reply_(request)
+                   : std::vector<Piece>{{std::chrono::milliseconds(0),
+                                         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n"
+                                         "Connection: close\r\n\r\npage"}};
+        for (const Piece& piece : pieces) {
+            if (stopping_)
+                break;
+            std::this_thread::sleep_for(piece.after);
+            const char* data = piece.bytes.data();
+            std::size_t left = piece.bytes.size();
+            while (left > 0) {
+                const int sent = static_cast<int>(
+                    ::send(client, data, static_cast<int>(std::min<std::size_t>(left, 1 << 20)),
+                           SendFlags));
+                if (sent <= 0)
+                    break;
+                data += sent;
+                left -= static_cast<std::size_t>(sent);
+            }
+            if (left > 0)
+                break;  // the client has gone
+        }
         CloseSocket(client);
     }
 }

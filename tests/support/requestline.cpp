@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -17,7 +18,7 @@ using Socket = int;
 #define CloseSocket close
 #endif
 
-RequestLineServer::RequestLineServer() {
+RequestLineServer::RequestLineServer(std::string reply) : reply_(std::move(reply)) {
     const Socket listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -79,9 +80,7 @@ void RequestLineServer::Serve() {
             std::lock_guard guard(lock_);
             line_ = request.substr(0, request.find("\r\n"));
         }
-        static const char reply[] =
-            "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage";
-        ::send(client, reply, sizeof reply - 1, 0);
+        ::send(client, reply_.data(), static_cast<int>(reply_.size()), 0);
         CloseSocket(client);
     }
 }

@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <limits>
 #include <regex>
 #include <stdexcept>
 
@@ -183,16 +182,6 @@ VideoService::VideoService(const std::string& address)
                     });
                 break;
             }
-            case Delivery::LengthPastAnyCount:
-                res.set_content_provider(
-                    std::numeric_limits<std::size_t>::max(), "video/x-flv",
-                    [provide, size](std::size_t offset, std::size_t length,
-                                    httplib::DataSink& sink) {
-                        return offset < size &&
-                               provide(offset, std::min<std::uint64_t>(length, size - offset),
-                                       sink);
-                    });
-                break;
             case Delivery::ServerError:
                 res.status = 500;
                 res.set_content("internal error", "text/plain");

@@ -27,9 +27,6 @@ class VideoService {
         DropMidBody,    // Content-Length announced, connection closed after half the body
         Stall,          // half the body, then silence until the service stops
         ServerError,    // 500 instead of the video
-        // A Content-Length past what a 64-bit count holds (2^64 - 1), the body, then the
-        // connection closes.
-        LengthPastAnyCount,
     };
 
     struct Video {

@@ -51,7 +51,11 @@ class FaultTest : public WindowAttemptTest {
             EXPECT_EQ(entry.path().filename().string(), video_.id + ".flv")
                 << "unexpected " << entry.path();
         }
-        EXPECT_EQ(ReadFile(VideoPath()), keptVideo);
+        // Compared whole, but told in sizes: a video's bytes printed would fill the log.
+        const std::string kept = ReadFile(VideoPath());
+        EXPECT_TRUE(kept == keptVideo) << "the video holds " << kept.size() << " bytes ("
+                                       << kept.substr(0, 16) << "...), not the "
+                                       << keptVideo.size() << " expected";
         ExpectIdle();
     }
 };
@@ -224,7 +228,7 @@ TEST_F(FaultTest, FiftyMegabytePageStillScans) {
     page.replace(page.size() - args.size(), args.size(), args);
     service_.SetPage("/huge", page);
     Attempt(Base() + "/huge");
-    EXPECT_TRUE(log_.messages.empty());
+    EXPECT_TRUE(log_.messages.empty()) << "said: " << testing::PrintToString(log_.messages);
     EXPECT_EQ(log_.questions.size(), 1u);
     ExpectCleanAndIdle(VideoService::SyntheticBytes(video_.size));
 }

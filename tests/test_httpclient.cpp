@@ -130,14 +130,22 @@ TEST_F(HttpClientTest, TheFragmentIsNeverSent) {
 }
 
 // A Content-Length past any 64-bit count is refused before a byte is handed on, not read as
-// whatever the count wraps to, nor as no length at all.
+// whatever the count wraps to, nor as no length at all. The length is 2^64, one past what an
+// unsigned 64-bit count holds, written as raw bytes: a server library would announce a length
+// of its own size_t, which on a 32-bit build is an ordinary 4294967295.
 TEST_F(HttpClientTest, LengthPastAnyCountIsRefused) {
-    video_.delivery = VideoService::Delivery::LengthPastAnyCount;
-    service_.AddVideo(video_);
+    RequestLineServer server([](const std::string&) {
+        return std::vector<RequestLineServer::Piece>{
+            {std::chrono::milliseconds(0),
+             "HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\n"
+             "Content-Length: 18446744073709551616\r\nConnection: close\r\n\r\n"
+             "FLV\x01 the first bytes of a body that goes on past any count"}};
+    });
     bool begun = false;
     client_.OnWorkBegin = [&begun](std::int64_t) { begun = true; };
     StringStream out;
-    EXPECT_EQ(FailureOf(client_, Url("/videos/abc.flv"), out), "the reply's length is too large");
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/videos/abc.flv";
+    EXPECT_EQ(FailureOf(client_, url, out), "the reply's length is too large");
     EXPECT_FALSE(begun);
     EXPECT_TRUE(out.bytes.empty());
 }

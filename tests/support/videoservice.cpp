@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <limits>
 #include <regex>
 #include <stdexcept>
 
@@ -190,16 +189,6 @@ VideoService::VideoService(const std::string& address)
                                     httplib::DataSink& sink) {
                         return Nap(std::chrono::milliseconds(100)) &&
                                provide(offset, std::min<std::uint64_t>(length, 2 * 1024), sink);
-                    });
-                break;
-            case Delivery::LengthPastAnyCount:
-                res.set_content_provider(
-                    std::numeric_limits<std::size_t>::max(), "video/x-flv",
-                    [provide, size](std::size_t offset, std::size_t length,
-                                    httplib::DataSink& sink) {
-                        return offset < size &&
-                               provide(offset, std::min<std::uint64_t>(length, size - offset),
-                                       sink);
                     });
                 break;
             case Delivery::ServerError:

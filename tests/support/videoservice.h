@@ -28,9 +28,6 @@ class VideoService {
         Stall,          // half the body, then silence until the service stops
         Slow,           // Content-Length, then the body 2 KiB at a time, 100 ms apart
         ServerError,    // 500 instead of the video
-        // A Content-Length past what a 64-bit count holds (2^64 - 1), the body, then the
-        // connection closes.
-        LengthPastAnyCount,
     };
 
     struct Video {

@@ -3,11 +3,14 @@
 # folder that goes at exit with everything started here, the wintool helpers, and
 # start_desktop, which brings up the window manager, the offline service as the registry's
 # proxy and a folder for the program.
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
-WINTOOL=$ROOT/build-win32-64/wintool.exe
-PROGRAM=$ROOT/build-win32-64/mossgrab.exe
-export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The 64-bit program under Wine's 64-bit loader, unless native.sh names another program, its
+# loader, server and prefix kind, and the folder of helpers built for that Wine.
+WINE=${MOSSGRAB_WINE:-/usr/lib/wine/wine64}
+WINESERVER=${MOSSGRAB_WINESERVER:-/usr/lib/wine/wineserver}
+HELPERS=${MOSSGRAB_DESKTOP_HELPERS:-$ROOT/build-win32-64}
+WINTOOL=$HELPERS/wintool.exe
+PROGRAM=${MOSSGRAB_PROGRAM:-$ROOT/build-win32-64/mossgrab.exe}
+export WINEARCH=${MOSSGRAB_WINEARCH:-win64} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 scratch=$(mktemp -d)
 service_pid="" stall_pid="" wm_pid=""

@@ -51,7 +51,7 @@ click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
 start_desktop
 # ---- The parts only the program can see: the gauge's font, the keyword box's keys, the browser's host
 # nativeparts.exe writes its own "ok"/"FAILED" lines.
-timeout 120 "$WINE" "$ROOT/build-win32-64/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
+timeout 120 "$WINE" "$HELPERS/nativeparts.exe" "$(winpath "$scratch/parts.txt")" >>"$scratch/wine.log" 2>&1
 sed 's/\r$//' "$scratch/parts.txt" >>"$results" 2>/dev/null ||
   echo "FAILED parts: nativeparts.exe wrote nothing" >>"$results"
 

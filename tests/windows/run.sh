@@ -6,22 +6,32 @@
 #      the OLE drop target, the video's way onto disk), built with the core's suites that run on
 #      Linux too and the suites of the Windows pieces, and run under Wine in a private X server
 #      (the clipboard and OLE need one): built for 64-bit Windows and run under Wine's 64-bit
-#      loader on every machine, and built for 32-bit Windows and run under the 32-bit loader
-#      where this machine can start 32-bit programs. MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit
-#      run out anyway.
-#   3. the native program (win32/): built for 32- and 64-bit Windows, and the 64-bit one run
-#      under Wine in desktop tests (native.sh).
-# Each unit compiled and each suite case counts as one check. Ends with "N passed, M failed" and
-# exits non-zero on any failure. The builds and Wine's prefixes live in build-windows/ (32-bit)
-# and build-windows64/ (64-bit).
+#      loader, and built for 32-bit Windows and run under Wine's 32-bit loader: the machine's
+#      own where the kernel starts 32-bit programs, else the one of a Debian 12 tree under
+#      qemu-i386 in a namespace of the run's own (tools/wine32tree.sh), where a user namespace
+#      can mount its own binfmt_misc; where neither can, one line says so.
+#      MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit runs out anyway.
+#   3. the native program (win32/): built for 32- and 64-bit Windows, the 32-bit one the very
+#      program the zip ships, and both run under Wine in desktop tests (native.sh).
+# Each unit compiled and each suite case counts as one check. Ends with the 64-bit and the
+# 32-bit counts apart, then "N passed, M failed" for all, and exits non-zero on any failure. The
+# builds and Wine's prefixes live in build-windows/ (32-bit) and build-windows64/ (64-bit).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
 source "$ROOT/tools/common.sh"
 passed=0
 failed=0
+# The counts of the 32-bit and the 64-bit runs apart (the compile check is 32-bit).
+declare -A passed_in=([32]=0 [64]=0) failed_in=([32]=0 [64]=0)
+count() { # BITS PASSED FAILED
+  passed_in[$1]=$((passed_in[$1] + $2)) failed_in[$1]=$((failed_in[$1] + $3))
+  passed=$((passed + $2)) failed=$((failed + $3))
+}
 
 finish() {
+  echo "Windows, 64-bit: ${passed_in[64]} passed, ${failed_in[64]} failed"
+  echo "Windows, 32-bit: ${passed_in[32]} passed, ${failed_in[32]} failed"
   echo "$passed passed, $failed failed"
   [ "$failed" -eq 0 ]
   exit
@@ -51,7 +61,7 @@ configure() {
 
 # Step 1. Warnings are errors, so a unit with either fails and is compiled again next time.
 BUILD32=$ROOT/build-windows
-configure "$BUILD32" mingw-i686.cmake || { failed=$((failed + 1)); finish; }
+configure "$BUILD32" mingw-i686.cmake || { count 32 0 1; finish; }
 log=$BUILD32/compile.log
 cmake --build "$BUILD32" -j2 --target windows_units -- -k 0 >"$log" 2>&1
 build_status=$?
@@ -65,30 +75,33 @@ if [ "$broken" -gt 0 ] || [ "$build_status" -ne 0 ]; then
 fi
 echo "Windows compile check: $units units, $((units - broken)) clean, $broken failed" \
      "($errors errors, $warnings warnings)"
-passed=$((passed + units - broken))
-failed=$((failed + broken))
+count 32 $((units - broken)) "$broken"
 
 # Step 2.
-# wine_suite NAME BUILD LOADER WINEARCH: builds windows_tests.exe in BUILD and runs it under
-# LOADER in a prefix of its own, adding its cases to the counts.
+# wine_suite BITS BUILD LOADER SERVER WINEARCH [RUNNER...]: builds windows_tests.exe in BUILD and
+# runs it under LOADER in a prefix of its own, in what RUNNER starts (nothing, or
+# in_wine32_tree), adding its cases to the counts.
 wine_suite() {
-  local name=$1 build=$2 loader=$3 arch=$4 server wine_log wine_status scratch
+  local bits=$1 build=$2 loader=$3 server=$4 arch=$5 wine_log wine_status
+  shift 5
   if ! cmake --build "$build" -j2 --target windows_tests >"$build/tests-build.log" 2>&1; then
     cat "$build/tests-build.log"
-    failed=$((failed + 1))
+    count "$bits" 0 1
     return
   fi
-  server=$(dirname "$loader")/wineserver
-  scratch=$(mktemp -d)
   wine_log=$build/wine.log
-  # No .NET or HTML engine: the prefix is made in seconds and without asking.
-  WINEPREFIX=$build/wineprefix WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash -c '"$1" "$2" --gtest_shuffle "$3"; status=$?; "$4" -k; exit $status' run \
-    "$loader" "$build/windows_tests.exe" "Z:${scratch//\//\\}" "$server" \
+  # No .NET or HTML engine: the prefix is made without asking. A new prefix is made first, and
+  # its setting up waited for: made by the suite's own start, it would go on beside the first
+  # cases and take the processor from them (under qemu-i386 for longer than a page's read
+  # time-out). The suites' temporary folders go into a scratch folder made where the loader
+  # runs, and go with it.
+  "$@" env WINEPREFIX="$build/wineprefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash -c '[ -f "$WINEPREFIX/.update-timestamp" ] || { "$1" wineboot -u; "$3" -w; } >/dev/null 2>&1
+             scratch=$(mktemp -d); "$1" "$2" --gtest_shuffle "Z:${scratch//\//\\}"; status=$?; "$3" -k; rm -rf "$scratch"; exit $status' \
+    run "$loader" "$build/windows_tests.exe" "$server" \
     >"$wine_log" 2>&1
   wine_status=$?
-  rm -rf "$scratch"
   sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
   # GoogleTest's closing lines: "[  PASSED  ] N tests." and, on failures, the failed cases. The
   # cases run in a new order each time (each must leave the state as it found it); the seed
@@ -102,17 +115,16 @@ wine_suite() {
     grep -Eo '^[^0-9]*[0-9]+' | grep -Eo '[0-9]+$')
   skipped_here=${skipped_here:-0}
   if [ -z "$ran" ] || [ -z "$passed_here" ]; then
-    echo "The $name Wine suite did not finish (exit $wine_status):"
+    echo "The $bits-bit Wine suite did not finish (exit $wine_status):"
     tail -20 "$wine_log"
-    failed=$((failed + 1))
+    count "$bits" 0 1
     return
   fi
   failed_here=$((ran - passed_here - skipped_here))
   grep -E '^\[  SKIPPED \] [^0-9].*\)$' "$wine_log" | sed 's/ ([0-9]* ms)$//'
-  echo "Wine suite, $name: $passed_here passed, $failed_here failed, $skipped_here skipped"
-  passed=$((passed + passed_here))
-  failed=$((failed + failed_here))
-  [ "$wine_status" -eq 0 ] || [ "$failed_here" -ne 0 ] || failed=$((failed + 1))
+  echo "Wine suite, $bits-bit: $passed_here passed, $failed_here failed, $skipped_here skipped"
+  count "$bits" "$passed_here" "$failed_here"
+  [ "$wine_status" -eq 0 ] || [ "$failed_here" -ne 0 ] || count "$bits" 0 1
 }
 
 # Wine's wininet also reads http_proxy when the registry has the proxy off.
@@ -122,44 +134,60 @@ BUILD64=$ROOT/build-windows64
 wine64_loader=/usr/lib/wine/wine64  # wine64 puts its loader outside PATH
 if [ ! -x "$wine64_loader" ]; then
   echo "Wine's 64-bit loader is missing: install wine64 (./dev deps)"
-  failed=$((failed + 1))
+  count 64 0 1
 elif configure "$BUILD64" mingw-x86_64.cmake -DWINDOWS_COMPILE_CHECK=OFF; then
-  wine_suite 64-bit "$BUILD64" "$wine64_loader" win64
+  wine_suite 64 "$BUILD64" "$wine64_loader" /usr/lib/wine/wineserver win64
 else
-  failed=$((failed + 1))
+  count 64 0 1
 fi
 
-# The 32-bit run, where the machine can start the 32-bit loader at all.
-wine32_loader=$(dpkg -L wine32:i386 2>/dev/null | grep -m1 '/lib/wine/wine$')
-if [ "${MOSSGRAB_WINDOWS_64_ONLY:-0}" = 1 ]; then
-  echo "Wine suite, 32-bit: not run here: MOSSGRAB_WINDOWS_64_ONLY=1 asks for the 64-bit run alone"
-elif ! runs_32bit_programs; then
-  echo "Wine suite, 32-bit: not run here: this machine's kernel cannot start 32-bit programs" \
-       "(Exec format error)"
-elif [ -z "$wine32_loader" ] || [ ! -x "$wine32_loader" ]; then
-  echo "Wine's 32-bit loader is missing: install wine32 (./dev deps)"
-  failed=$((failed + 1))
-elif ! version=$(WINEPREFIX=$BUILD32/wineprefix "$wine32_loader" --version 2>&1); then
-  echo "Wine suite, 32-bit: not run here: Wine's 32-bit loader does not start: $version"
-else
-  wine_suite 32-bit "$BUILD32" "$wine32_loader" win32
-fi
+# The 32-bit run: under the machine's own 32-bit loader, or under the tree's (tools/wine32tree.sh).
+way=$(windows_32bit_way)
+case "$way" in
+  none*)
+    echo "Wine suite, 32-bit: not run here: ${way#none: }" ;;
+  native)
+    wine32_loader=$(dpkg -L wine32:i386 2>/dev/null | grep -m1 '/lib/wine/wine$')
+    if [ -z "$wine32_loader" ] || [ ! -x "$wine32_loader" ]; then
+      echo "Wine's 32-bit loader is missing: install wine32 (./dev deps)"
+      count 32 0 1
+    elif ! version=$(WINEPREFIX=$BUILD32/wineprefix "$wine32_loader" --version 2>&1); then
+      echo "Wine suite, 32-bit: not run here: Wine's 32-bit loader does not start: $version"
+    else
+      wine_suite 32 "$BUILD32" "$wine32_loader" "$(dirname "$wine32_loader")/wineserver" win32
+    fi ;;
+  tree)
+    if ! wine32_tree_ready; then
+      echo "Wine suite, 32-bit: the tree for Wine's 32-bit loader is missing or half-made at" \
+           "$(wine32_tree_path): ./dev windows makes it"
+      count 32 0 1
+    else
+      echo "Wine suite, 32-bit: Wine's 32-bit loader of $(wine32_tree_path), under $(wine32_tree_qemu_version)"
+      started=$SECONDS
+      wine_suite 32 "$BUILD32" "$ROOT/tools/wine32tree-wine" "$ROOT/tools/wine32tree-wineserver" \
+        win32 in_wine32_tree
+      echo "Wine suite, 32-bit: $((SECONDS - started)) s"
+    fi ;;
+esac
 
 # Step 3: the native program (win32/), built for 32- and 64-bit Windows, and its desktop tests
-# under Wine's 64-bit loader (native.sh).
+# under Wine's loaders (native.sh), which says its 64-bit and 32-bit counts apart.
 native_log=$(mktemp)
 "$ROOT/tests/windows/native.sh" >"$native_log" 2>&1
 native_status=$?
 native_summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$native_log" | tail -1)
 grep -vE '^[0-9]+ passed, [0-9]+ failed$' "$native_log"
-rm -f "$native_log"
 if [ -z "$native_summary" ]; then
   echo "The native program's checks did not finish (exit $native_status)"
-  failed=$((failed + 1))
+  count 64 0 1
 else
   echo "Native program: $native_summary"
-  passed=$((passed + $(echo "$native_summary" | cut -d' ' -f1)))
-  failed=$((failed + $(echo "$native_summary" | cut -d' ' -f3)))
-  [ "$native_status" -eq 0 ] || [ "$(echo "$native_summary" | cut -d' ' -f3)" -gt 0 ] || failed=$((failed + 1))
+  for bits in 64 32; do
+    if [[ "$(grep -E "^Native program, $bits-bit: " "$native_log" | tail -1)" =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+      count "$bits" "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    fi
+  done
+  [ "$native_status" -eq 0 ] || [ "$(echo "$native_summary" | cut -d' ' -f3)" -gt 0 ] || count 64 0 1
 fi
+rm -f "$native_log"
 finish

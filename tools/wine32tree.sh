@@ -20,7 +20,8 @@ WINE32_TREE_PACKAGES=(wine32:i386 fonts-liberation fonts-dejavu-core fonts-dejav
 WINE32_TREE_RECIPE="mossgrab wine32 tree 1: bookworm amd64,i386 ${WINE32_TREE_PACKAGES[*]}; qemu-i386 from trixie's qemu-user"
 
 wine32_tree_path() {
-  echo "${MOSSGRAB_WINE32_TREE:-${XDG_CACHE_HOME:-$HOME/.cache}/mossgrab/wine32-tree}"
+  local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+  echo "${MOSSGRAB_WINE32_TREE:-${XDG_CACHE_HOME:-$home/.cache}/mossgrab/wine32-tree}"
 }
 
 # The tree is whole when its mark, written last before the tree got its name, names this recipe.

@@ -82,13 +82,14 @@ count 32 $((units - broken)) "$broken"
 # runs it under LOADER in a prefix of its own, in what RUNNER starts (nothing, or
 # in_wine32_tree), adding its cases to the counts.
 wine_suite() {
-  local bits=$1 build=$2 loader=$3 server=$4 arch=$5 wine_log wine_status
+  local bits=$1 build=$2 loader=$3 server=$4 arch=$5 wine_log wine_status started
   shift 5
   if ! cmake --build "$build" -j2 --target windows_tests >"$build/tests-build.log" 2>&1; then
     cat "$build/tests-build.log"
     count "$bits" 0 1
     return
   fi
+  started=$SECONDS
   wine_log=$build/wine.log
   # No .NET or HTML engine: the prefix is made without asking. A new prefix is made first, and
   # its setting up waited for: made by the suite's own start, it would go on beside the first
@@ -122,7 +123,8 @@ wine_suite() {
   fi
   failed_here=$((ran - passed_here - skipped_here))
   grep -E '^\[  SKIPPED \] [^0-9].*\)$' "$wine_log" | sed 's/ ([0-9]* ms)$//'
-  echo "Wine suite, $bits-bit: $passed_here passed, $failed_here failed, $skipped_here skipped"
+  echo "Wine suite, $bits-bit: $passed_here passed, $failed_here failed, $skipped_here skipped" \
+       "(run in $((SECONDS - started)) s)"
   count "$bits" "$passed_here" "$failed_here"
   [ "$wine_status" -eq 0 ] || [ "$failed_here" -ne 0 ] || count "$bits" 0 1
 }
@@ -163,10 +165,8 @@ case "$way" in
       count 32 0 1
     else
       echo "Wine suite, 32-bit: Wine's 32-bit loader of $(wine32_tree_path), under $(wine32_tree_qemu_version)"
-      started=$SECONDS
       wine_suite 32 "$BUILD32" "$ROOT/tools/wine32tree-wine" "$ROOT/tools/wine32tree-wineserver" \
         win32 in_wine32_tree
-      echo "Wine suite, 32-bit: $((SECONDS - started)) s"
     fi ;;
 esac
 

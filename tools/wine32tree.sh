@@ -175,15 +175,21 @@ wine32_tree_remove() {
 #     run cannot meet one of the machine's under the same display number.
 # CMD is not PID 1 of the namespace (PID 1 ignores every signal it has no handler for); when CMD
 # ends, PID 1 ends, and the kernel ends whatever of the run is left (wineserver, X).
+# The run holds the tree's lock shared, so that the tree is neither removed nor made again under
+# it (both take the lock whole); runs side by side share the tree.
 in_wine32_tree() {
-  local tree
+  local tree lock
+  lock=$(wine32_tree_path).lock
   tree=$(realpath -- "$(wine32_tree_path)") || return 1
   case "$tree" in
     /tmp | /tmp/*) echo "The tree ($tree) cannot lie under /tmp: each run mounts a /tmp of its own" >&2; return 1 ;;
   esac
-  unshare --user --map-root-user --mount --pid --net --fork --kill-child --propagation private \
-    bash -c 'source "$1" && shift && wine32_tree_inside "$@"; exit $?' \
-    in-wine32-tree "$MOSSGRAB_ROOT/tools/wine32tree.sh" "$tree" "$MOSSGRAB_ROOT" "$@"
+  (
+    if [ -r "$lock" ] && exec 9<"$lock"; then flock -s 9; fi
+    unshare --user --map-root-user --mount --pid --net --fork --kill-child --propagation private \
+      bash -c 'exec 9<&-; source "$1" && shift && wine32_tree_inside "$@"; exit $?' \
+      in-wine32-tree "$MOSSGRAB_ROOT/tools/wine32tree.sh" "$tree" "$MOSSGRAB_ROOT" "$@"
+  )
 }
 
 # wine32_tree_inside TREE CHECKOUT CMD...: PID 1 of in_wine32_tree's namespace.

@@ -214,6 +214,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if ((Attempt && Attempt->DeferClose()) || (Browser && Browser->DeferClose()))
                 return 0;
             break;
+        case WM_ENDSESSION:
+            // The session ends, and the system ends the process once this is answered: no
+            // WM_CLOSE or WM_DESTROY comes. A transfer still running is stopped and its
+            // ".down" removed before the answer; the attempt itself stays, since a box of it
+            // may be what is handling this message.
+            if (wParam && Attempt)
+                Attempt->EndSession();
+            return 0;
         case WM_DESTROY:
             FormDestroy();
             PostQuitMessage(0);

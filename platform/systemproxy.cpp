@@ -79,15 +79,26 @@ std::string RenderProxyEnvironment(const EnvironmentLookup& lookup) {
 #ifdef _WIN32
 
 bool QueryInternetProxy(InternetProxyInfo& info) {
-    constexpr DWORD BufferSize = 4096;
-    auto buffer = std::make_unique<unsigned char[]>(BufferSize);
-    DWORD size = BufferSize;
-    if (!InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.get(), &size))
-        return false;
-    const auto* record = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.get());
-    info.AccessType = record->dwAccessType;
-    info.ProxyList = record->lpszProxy ? reinterpret_cast<const char*>(record->lpszProxy) : "";
-    return true;
+    // The record comes with the proxy list and the bypass list behind it in one buffer. A
+    // bypass list set by a company's policy can run to many kilobytes, so a buffer too small is
+    // asked for again at the size the call reports; the setting can grow in between, hence a
+    // few rounds rather than one.
+    DWORD capacity = 4096;
+    for (int round = 0; round < 4; ++round) {
+        auto buffer = std::make_unique<unsigned char[]>(capacity);
+        DWORD size = capacity;
+        if (InternetQueryOptionA(nullptr, INTERNET_OPTION_PROXY, buffer.get(), &size)) {
+            const auto* record = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.get());
+            info.AccessType = record->dwAccessType;
+            info.ProxyList =
+                record->lpszProxy ? reinterpret_cast<const char*>(record->lpszProxy) : "";
+            return true;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= capacity)
+            return false;
+        capacity = size;
+    }
+    return false;
 }
 
 #else

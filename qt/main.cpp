@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "getpage.h"
+#include "sessionend.h"
 #include "unit1.h"
 #include "version.h"
 #include "webbrowser.h"
@@ -26,6 +27,14 @@ int main(int argc, char* argv[]) {
     const QPointer<TForm1> Form1 = new TForm1;
     Form1->setAttribute(Qt::WA_DeleteOnClose);
     Form1->show();
+    // The session's end (log-out, shutdown) closes no window: a transfer still running is
+    // stopped and its ".down" removed there and then, and the program ends as after a close,
+    // out of whatever loop it is in (a box's too).
+    const SessionEnd sessionEnd([&Form1] {
+        if (Form1 && Form1->Attempt)
+            Form1->Attempt->EndSession();
+        QCoreApplication::exit(0);
+    });
     const int result = QApplication::exec();
     // The loop may end before the closed window's deferred deletion has come round; destroying
     // it here is what stops a running transfer and removes its ".down" (TDownloadAttempt).

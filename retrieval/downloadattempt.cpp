@@ -158,13 +158,14 @@ void TDownloadAttempt::Perform(unsigned message, int value) {
 }
 
 bool TDownloadAttempt::AcceptsDrop() const {
-    return !Downloading && !MessageBoxOpen();
+    return !Downloading && !MessageBoxOpen() && !sessionEnded_;
 }
 
 bool TDownloadAttempt::CloseAsked() {
     // Handling the window's messages (in ProcessMessages, under a box) may have brought a
-    // close: the window is about to go, so the attempt fetches nothing and starts no worker.
-    if (!closeDeferred_)
+    // close or the session's end: the window is about to go, so the attempt fetches nothing
+    // and starts no worker.
+    if (!closeDeferred_ && !sessionEnded_)
         return false;
     BackToIdle();
     return true;
@@ -175,6 +176,12 @@ bool TDownloadAttempt::DeferClose() {
         return false;
     closeDeferred_ = true;
     return true;
+}
+
+void TDownloadAttempt::EndSession() {
+    sessionEnded_ = true;
+    reports_->Close();
+    EndTransferForGood();
 }
 
 void TDownloadAttempt::Say(const std::string& text) {

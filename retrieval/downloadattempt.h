@@ -123,6 +123,14 @@ class TDownloadAttempt {
     // attempt is on the stack, so the window may close now.
     bool DeferClose();
 
+    // The user's session ends (Windows' WM_ENDSESSION, a log-out on Linux) and the process
+    // with it, with no close: a running transfer is stopped and waited for until its ".down"
+    // is gone, as the attempt's end does, but the attempt stays, since one of its boxes may be
+    // on the stack. From then on nothing a worker reports reaches the window, no drop or paste
+    // is taken, and whatever of the attempt is on the stack fetches nothing and starts no
+    // worker.
+    void EndSession();
+
     // The folder the videos folder is made in, with its trailing separator. The executable's
     // folder by default; tests point it into their temporary folder, or give a folder that
     // cannot be used.
@@ -171,6 +179,7 @@ class TDownloadAttempt {
     int frames_ = 0;  // the attempt's calls on the stack that may wait for the user
     bool closeDeferred_ = false;
     bool transferring_ = false;  // a worker was started and its outcome is not yet handled
+    bool sessionEnded_ = false;
 };
 
 // Messages on their way from a worker's thread to the user-interface thread, for a window whose

@@ -272,18 +272,23 @@ struct WindowGoesCase {
     const char* name;
     friend void PrintTo(const WindowGoesCase& c, std::ostream* os) { *os << c.name; }
     VideoService::Delivery delivery;
+    // The session ends instead (EndSession): the process goes with no close, and the attempt
+    // stays, since one of its boxes could be on the stack.
+    bool sessionEnds;
 };
 
 class WindowGoesMidTransfer : public AttemptTest,
                               public ::testing::WithParamInterface<WindowGoesCase> {};
 
-// The window goes, destroying its attempt, while a video is half-way in: the transfer is
-// stopped as Stop stops it, whatever the network does meanwhile, and its ".down" is gone by the
-// time the attempt is, so that the process, which ends right after, leaves nothing partial
-// behind. Nothing the worker reports reaches the window any more, and the program-wide state is
-// idle again.
+// The window goes, destroying its attempt, or the user's session ends, while a video is
+// half-way in: the transfer is stopped as Stop stops it, whatever the network does meanwhile,
+// and its ".down" is gone by the time the call returns, so that the process, which ends right
+// after, leaves nothing partial behind. Nothing the worker reports reaches the window any more,
+// and the program-wide state is idle again; an attempt kept past the session's end takes no
+// further drop.
 TEST_P(WindowGoesMidTransfer, StopsTheTransferAndLeavesNoDownFile) {
-    video_.delivery = GetParam().delivery;
+    const WindowGoesCase& c = GetParam();
+    video_.delivery = c.delivery;
     service_.AddVideo(video_);
     DialogLog otherLog;
     RecordingView window(otherLog);
@@ -302,24 +307,49 @@ TEST_P(WindowGoesMidTransfer, StopsTheTransferAndLeavesNoDownFile) {
 
     const int postedBefore = window.PostedCount();
     const auto began = std::chrono::steady_clock::now();
-    doomed.reset();
+    if (c.sessionEnds)
+        doomed->EndSession();
+    else
+        doomed.reset();
     const auto took = std::chrono::steady_clock::now() - began;
 
-    EXPECT_TRUE(worker.expired()) << "the attempt went with its worker still running";
+    EXPECT_TRUE(worker.expired()) << "the call returned with the worker still running";
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_FALSE(AnyDownFile());
     EXPECT_FALSE(FileExists(VideoPath(video_.id)));
     EXPECT_EQ(window.PostedCount(), postedBefore);
-    EXPECT_TRUE(otherLog.messages.empty());
     EXPECT_FALSE(Downloading);
     EXPECT_FALSE(StopPressed);
+    if (doomed) {
+        window.Pump();
+        EXPECT_FALSE(doomed->AcceptsDrop());
+        DroppedUrl = WatchUrl(video_.id);
+        doomed->Perform(WM_START_DOWNLOAD);
+        EXPECT_TRUE(doomed->Worker.expired()) << "a transfer started after the session's end";
+    }
+    EXPECT_TRUE(otherLog.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowGoesMidTransfer,
-    ::testing::Values(WindowGoesCase{"ServiceFallenSilent", VideoService::Delivery::Stall},
-                      WindowGoesCase{"ServiceStillSending", VideoService::Delivery::Slow}),
+    ::testing::Values(
+        WindowGoesCase{"ServiceFallenSilent", VideoService::Delivery::Stall, false},
+        WindowGoesCase{"ServiceStillSending", VideoService::Delivery::Slow, false},
+        WindowGoesCase{"SessionEndsServiceFallenSilent", VideoService::Delivery::Stall, true},
+        WindowGoesCase{"SessionEndsServiceStillSending", VideoService::Delivery::Slow, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The session ends while a box of the attempt is open, before the page is fetched: the box
+// returns, and the attempt fetches nothing and starts no worker.
+TEST_F(AttemptTest, SessionEndingInsideABoxStartsNothing) {
+    view_.whileBoxOpen = [this] { attempt_.EndSession(); };
+    DroppedUrl = "HTTP" + WatchUrl(video_.id).substr(4);  // warned about, in a box
+    attempt_.Perform(WM_START_DOWNLOAD);
+    EXPECT_EQ(log_.messages, std::vector<std::string>{NoUrl});
+    EXPECT_TRUE(service_.Requests().empty());
+    EXPECT_TRUE(attempt_.Worker.expired());
+    EXPECT_FALSE(Downloading);
+}
 
 // The page fetch as it arrives at the service: the classic agent, and what it accepts.
 TEST_F(AttemptTest, PageFetchSendsTheClassicHeaders) {

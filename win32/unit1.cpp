@@ -1,15 +1,9 @@
 #include "unit1.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 #include <windowsx.h>
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-
 #include "controls.h"
-#include "keywordbox.h"
 #include "monitors.h"
 #include "resourceids.h"
 #include "windowmessages.h"
@@ -17,43 +11,6 @@
 namespace {
 
 constexpr const char* MainWindowClass = "TForm1";
-
-std::wstring Wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-std::string WindowText(HWND window) {
-    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(window)) + 1, '\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// Message boxes appear in the middle of the screen that holds the window, as the program's own
-// boxes always have, not wherever the system would put them (nor across two monitors).
-HHOOK centringHook = nullptr;
-
-LRESULT CALLBACK CentreNextBox(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        const auto box = reinterpret_cast<HWND>(wParam);
-        RECT place{};
-        GetWindowRect(box, &place);
-        RECT owner = place;
-        if (HWND window = GetWindow(box, GW_OWNER))
-            GetWindowRect(window, &owner);
-        const TCorner corner =
-            BoxPlace(place.right - place.left, place.bottom - place.top, ToArea(owner), Monitors());
-        SetWindowPos(box, nullptr, corner.Left, corner.Top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        UnhookWindowsHookEx(centringHook);
-        centringHook = nullptr;
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
 
 }  // namespace
 
@@ -214,6 +171,14 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             if ((Attempt && Attempt->DeferClose()) || (Browser && Browser->DeferClose()))
                 return 0;
             break;
+        case WM_ENDSESSION:
+            // The session ends, and the system ends the process once this is answered: no
+            // WM_CLOSE or WM_DESTROY comes. A transfer still running is stopped and its
+            // ".down" removed before the answer; the attempt itself stays, since a box of it
+            // may be what is handling this message.
+            if (wParam && Attempt)
+                Attempt->EndSession();
+            return 0;
         case WM_DESTROY:
             FormDestroy();
             PostQuitMessage(0);
@@ -287,165 +252,4 @@ LRESULT CALLBACK TForm1::ClickWatcher(HWND control, UINT message, WPARAM wParam,
         return result;
     }
     return DefSubclassProc(control, message, wParam, lParam);
-}
-
-bool TForm1::FocusNext(bool forward) {
-    // The keyboard's road through the window: keywords, search, the picture to paste a link
-    // on, Stop while it shows, then the browser.
-    const std::array<HWND, 5> road{edt1, btn1, img1, Button1, wb1};
-    HWND current = GetFocus();
-    if (current && (current == wb1 || IsChild(wb1, current)))
-        current = wb1;
-    const auto at = std::find(road.begin(), road.end(), current);
-    const std::size_t count = road.size();
-    const std::size_t from =
-        at == road.end() ? count - 1 : static_cast<std::size_t>(at - road.begin());
-    for (std::size_t step = 1; step <= count; ++step) {
-        HWND candidate = road[(from + (forward ? step : count - step)) % count];
-        if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) {
-            // The browser takes the focus by being activated for the user, so that its page
-            // answers keys.
-            if (candidate != wb1 || !Browser || !Browser->UIActivate())
-                SetFocus(candidate);
-            if (candidate == edt1)
-                SendMessageA(edt1, EM_SETSEL, 0, -1);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TForm1::PreTranslateMessage(MSG& message) {
-    if (!handle_ || (message.hwnd != handle_ && !IsChild(handle_, message.hwnd)))
-        return false;
-    const bool altDown = (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
-    // In the browser the page has the keys first; what it leaves comes to the window.
-    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST && Browser &&
-        Browser->HasFocus() && Browser->TranslateKey(message))
-        return true;
-    if (message.hwnd == edt1) {
-        switch (KeywordBoxKey(message)) {
-            case KeywordKey::Search:
-                Attempt->edt1KeyDown(KeyEnter);
-                return false;  // the key goes on to the box
-            case KeywordKey::Dropped:
-                return true;
-            case KeywordKey::ToTheBox:
-                break;
-        }
-    }
-    switch (message.message) {
-        case WM_KEYDOWN:
-            if (message.wParam == VK_TAB && GetKeyState(VK_CONTROL) >= 0)
-                return FocusNext(GetKeyState(VK_SHIFT) >= 0);
-            // Enter on a focused button presses it, as Space does.
-            if (message.wParam == VK_RETURN && (message.hwnd == btn1 || message.hwnd == Button1)) {
-                SendMessageA(message.hwnd, BM_CLICK, 0, 0);
-                return true;
-            }
-            return false;
-        case WM_SYSKEYDOWN:
-            if (altDown && message.wParam == VK_SPACE) {
-                bsbsnsknfrm1->ShowSystemMenu();
-                return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
-// --- What an attempt asks of its window --------------------------------------------------------
-
-void TForm1::ShowProgressPanel(bool shown) {
-    const HWND focus = GetFocus();
-    ShowWindow(pnl1, shown ? SW_SHOW : SW_HIDE);
-    // A hidden control keeps the keyboard unless it is given away: Stop, clicked and then
-    // hidden, would still take the next key, and the window would show no focus anywhere. It
-    // goes to the picture, where the link came in.
-    if (!shown && focus && (focus == pnl1 || IsChild(pnl1, focus)))
-        SetFocus(img1);
-}
-
-void TForm1::SetGauge(int percent) {
-    controls::SetGaugeProgress(g1, percent);
-}
-
-void TForm1::EnableSearchButton(bool enabled) {
-    EnableWindow(btn1, enabled ? TRUE : FALSE);
-}
-
-std::string TForm1::KeywordText() const {
-    return WindowText(edt1);
-}
-
-void TForm1::ClearKeywordText() {
-    SetWindowTextA(edt1, "");
-}
-
-void TForm1::Navigate(const std::string& address) {
-    if (Browser)
-        Browser->Navigate(Wide(address));
-}
-
-int TForm1::ShowBox(const std::string& text, const char* caption, UINT buttons) {
-    centringHook = SetWindowsHookExA(WH_CBT, CentreNextBox, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxA(handle_, text.c_str(), caption, buttons | MB_SETFOREGROUND);
-    if (centringHook) {
-        UnhookWindowsHookEx(centringHook);
-        centringHook = nullptr;
-    }
-    return answer;
-}
-
-void TForm1::ShowMessage(const std::string& text) {
-    ShowBox(text, ApplicationTitle, MB_OK);
-}
-
-bool TForm1::AskYesNo(const std::string& text, const std::string& caption) {
-    return ShowBox(text, caption.c_str(), MB_YESNO) == IDYES;
-}
-
-void TForm1::ShellOpen(const std::string& target) {
-    ShellExecuteA(GetDesktopWindow(), "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-void TForm1::ProcessMessages() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The loop in WinMain ends the program; it must still see the request.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        if (PreTranslateMessage(message))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-void TForm1::PostToWindow(unsigned message, int value) {
-    PostMessageA(handle_, message, static_cast<WPARAM>(value), 0);
-}
-
-void TForm1::CarryOutDeferredClose() {
-    PostMessageA(handle_, WM_CLOSE, 0, 0);
-}
-
-// --- The link ----------------------------------------------------------------------------------
-
-void TForm1::PasteLink() {
-    if (!Attempt->AcceptsDrop() || !OpenClipboard(handle_))
-        return;
-    std::string text;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const auto* bytes = static_cast<const char*>(GlobalLock(data))) {
-            // A drop's text ends at its first zero byte.
-            text.assign(bytes, strnlen(bytes, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    Attempt->PasteLink(text);
 }

@@ -20,8 +20,10 @@ constexpr const char* ApplicationTitle = "Mossgrab";
 // its controls. Control names follow the designer's.
 //
 // Its code, by job:
-//   unit1.cpp          creation and destruction, messages, the keyboard's road, and what an
-//                      attempt asks of a window (the view operations)
+//   unit1.cpp          creation and destruction, messages, commands and clicks
+//   unit1keys.cpp      the keyboard's road, and the keys the window answers first
+//   unit1view.cpp      what an attempt asks of a window (the view operations, its boxes
+//                      centred), and the link pasted from the clipboard
 //   unit1controls.cpp  the controls: places, sizes, texts, colours, fonts, at the window's scale
 //   controls.cpp       the window classes of the panel, the gauge and the picture
 //   skinnedframe*.cpp  the skinned frame (skin.cpp reads the skin)

@@ -374,8 +374,33 @@ else
   wt focus
   problem "the second transfer showed no progress: $(progress_panel); focus on $(cut -f1 "$scratch/wt.txt"); the service saw: $(tail -3 "$scratch/stall.log" | tr '\n' ' ')"
 fi
-kill "$stall_pid" 2>/dev/null
 finish_case "close during a transfer: Alt+F4 stops the transfer, leaves no .down, and the program ends within 5 s with no message"
+
+# ---- The session's end during a transfer: no partial download left -------------------------------
+# Windows ends a session with WM_QUERYENDSESSION and WM_ENDSESSION, then ends the process: no
+# WM_CLOSE comes. The transfer is stopped and its ".down" gone by the time WM_ENDSESSION is
+# answered, with no message.
+start_program
+wt clipboard "http://127.0.0.1:$stall_port/watch?v=streamStone"
+list
+read -r x y <<<"$(centre_of MossgrabPicture "Drag the YouTube URL here.")"
+click_at "$x" "$y"
+xdotool key ctrl+v
+if wait_for 20 panel_shows_progress; then
+  [ -e "$VIDEOS/streamStone.flv.down" ] ||
+    problem "no partial download while the video arrives: $(ls "$VIDEOS" | tr '\n' ' ')"
+  wt endsession TForm1 || problem "the window refused the session's end: $(cat "$scratch/wt.txt")"
+  [ -z "$(ls -A "$VIDEOS" | grep streamStone)" ] ||
+    problem "once WM_ENDSESSION was answered My Videos held: $(ls "$VIDEOS" | grep streamStone | tr '\n' ' ')"
+  no_box_for 2
+else
+  problem "the transfer showed no progress: $(progress_panel)"
+fi
+# Windows would end the process now; here it is closed as another program would.
+wt close TForm1
+wait_for 15 program_gone || { problem "the program did not end after the session's end"; kill "$app_pid"; }
+kill "$stall_pid" 2>/dev/null
+finish_case "session end during a transfer: WM_QUERYENDSESSION then WM_ENDSESSION stop the transfer and leave no .down by the time they are answered, with no message"
 
 # ---- The frame, in a new start of the program ----------------------------------------------------
 wt proxy "127.0.0.1:$port"

@@ -15,6 +15,8 @@
 //   wintool OUT accpress CLASS NAME       the default action of that window's child so named
 //   wintool OUT close CLASS               posts WM_CLOSE to the first top-level window of that
 //                                         class, as another program asking it to close does
+//   wintool OUT endsession CLASS          sends it WM_QUERYENDSESSION, then WM_ENDSESSION, as
+//                                         the system ending the user's session does
 //   wintool OUT usage CLASS               what the process of the first top-level window of that
 //                                         class holds: "handles N working_kib W
 //                                         peak_working_kib P"
@@ -283,10 +285,15 @@ bool PressAccessible(const std::string& className, const std::string& name) {
     return pressed;
 }
 
-// Another program's request to close: a posted WM_CLOSE, whatever the window is doing.
-bool PostClose(const std::string& className) {
+// Another program's request to close: a posted WM_CLOSE, whatever the window is doing. Or the
+// end of the session as the system tells it, each message sent and answered: asked, then told.
+bool Close(const std::string& className, bool session) {
     HWND window = FindWindowA(className.c_str(), nullptr);
-    return window && PostMessageA(window, WM_CLOSE, 0, 0);
+    if (!window || !session)
+        return window && PostMessageA(window, WM_CLOSE, 0, 0);
+    const LRESULT agreed = SendMessageA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    SendMessageA(window, WM_ENDSESSION, agreed ? TRUE : FALSE, ENDSESSION_LOGOFF);
+    return agreed != 0;
 }
 
 // The handles a process holds, counted in the system's list of every handle
@@ -433,9 +440,9 @@ int main(int argc, char** argv) {
         status = PressAccessible(argv[3], argv[4]) ? 0 : 1;
         std::fprintf(out, "%s\n", status == 0 ? "pressed" : "not found");
         CoUninitialize();
-    } else if (command == "close" && argc == 4) {
-        status = PostClose(argv[3]) ? 0 : 1;
-        std::fprintf(out, "%s\n", status == 0 ? "posted" : "not found");
+    } else if ((command == "close" || command == "endsession") && argc == 4) {
+        status = Close(argv[3], command == "endsession") ? 0 : 1;
+        std::fprintf(out, "%s\n", status == 0 ? "done" : "not found or refused");
     } else if (command == "usage" && argc == 4) {
         status = PrintUsage(argv[3]) ? 0 : 1;
     } else if (command == "notify" && argc == 5) {

@@ -177,19 +177,21 @@ std::string SafeVideoFileName(std::string_view title, std::string_view extension
         TrimDotsAndBlanks(name);
     }
     const std::size_t room = longestName > ending.size() ? longestName - ending.size() : 1;
-    CutTo(name, room);
-    TrimDotsAndBlanks(name);
+    const auto fitted = [room](std::string candidate) {
+        CutTo(candidate, room);
+        TrimDotsAndBlanks(candidate);
+        return candidate;
+    };
+    // A cut can leave nothing: a title of one long letter in a short room.
+    name = fitted(std::move(name));
     if (name.empty())
-        name = UntitledVideoName;
+        name = fitted(UntitledVideoName);
     // What is left to break a rule is a device name ("CON", "com1.part"): a mark in front
     // makes it a plain name.
-    if (!IsSafeVideoId(name + ending)) {
-        name = "_" + name;
-        CutTo(name, room);
-        TrimDotsAndBlanks(name);
-    }
+    if (!IsSafeVideoId(name + ending))
+        name = fitted("_" + name);
     if (name.empty() || !IsSafeVideoId(name + ending))
-        name = std::string(UntitledVideoName).substr(0, room);
+        name = fitted(UntitledVideoName);
     return name + ending;
 }
 

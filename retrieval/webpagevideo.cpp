@@ -235,7 +235,10 @@ MediaCandidate ClassifyMediaAddress(std::string_view address, std::string_view d
     const std::string scheme = LowerCopy(address.substr(0, address.find(':')));
     if (scheme == "blob" || scheme == "data")
         return MediaCandidate::Pieces;
-    if (scheme != "http" && scheme != "https")
+    // Only an http(s) address with a host can be fetched.
+    const std::string_view rest = address.substr(scheme.size() + 1);
+    if ((scheme != "http" && scheme != "https") || !rest.starts_with("//") || rest.size() < 3 ||
+        rest[2] == '/')
         return MediaCandidate::Player;
     const std::string extension = PathExtension(address);
     const std::string type = BareMediaType(declaredType);

@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"EightBitCodePageCutAtTheLength", std::string(300, '\xE9'), ".mp4", 255,
                  std::string(251, '\xE9') + ".mp4"},
         NameCase{"CutLeavesABlank", "Hello world", ".mp4", 10, "Hello.mp4"},
-        NameCase{"NoRoomStillOneByte", "Hello", ".webm", 3, "H.webm"}),
+        NameCase{"NoRoomStillOneByte", "Hello", ".webm", 3, "H.webm"},
+        NameCase{"NoRoomForTheFirstLetter", "\xC3\xA9t\xC3\xA9", ".mp4", 5, "v.mp4"},
+        NameCase{"NoRoomAndNoTitle", "", ".mp4", 1, "v.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ExtensionCase {

@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NothingInCommentsScriptsOrOtherSchemes",
                    Page("<!-- <meta property=\"og:video\" content=\"/c.mp4\"> -->"
                         "<meta property=\"og:video\" content=\"javascript:play('x.mp4')\">"
+                        "<meta property=\"og:video\" content=\"https:/no-host.mp4\">"
                         "<script>document.write('<video src=\"/s.mp4\"></video>');</script>",
                         "<textarea><video src=\"/t.mp4\"></textarea>"),
                    PageVideo::None, ""},

@@ -184,12 +184,18 @@ std::string ResolveAddress(std::string_view baseAddress, std::string_view refere
         (target.Scheme == "http" || target.Scheme == "https"))
         target.Path = "/";
 
-    std::string result = target.Scheme + ":";
-    if (target.HasAuthority)
-        result += "//" + target.Authority;
+    // Appended piece by piece: GCC 12 sees a false overlap in "//" + authority.
+    std::string result = target.Scheme;
+    result += ':';
+    if (target.HasAuthority) {
+        result += "//";
+        result += target.Authority;
+    }
     result += target.Path;
-    if (target.HasQuery)
-        result += "?" + target.Query;
+    if (target.HasQuery) {
+        result += '?';
+        result += target.Query;
+    }
     return Encoded(result);
 }
 

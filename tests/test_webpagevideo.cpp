@@ -79,9 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
             PageVideo::MediaFile, "https://www.example.com/v/8841.flv"},
         ReaderCase{
             "AttributesInAnyOrderQuotingAndCase",
-            Page("<META\n CONTENT='https://cdn.example.com/v.mp4?a=1&amp;b=2&#38;c=3&#x26;d=4'"
+            Page("<META\n "
+                 "CONTENT='https://cdn.example.com/v.mp4?a=1&amp;b=2&#38;c=3&#x26;d=4&#X26;e=5'"
                  "\tPROPERTY = og:video:URL >"),
-            PageVideo::MediaFile, "https://cdn.example.com/v.mp4?a=1&b=2&c=3&d=4"},
+            PageVideo::MediaFile, "https://cdn.example.com/v.mp4?a=1&b=2&c=3&d=4&e=5"},
         ReaderCase{"UnquotedNameAttribute",
                    Page("<meta name=og:video content=//cdn.example.com/v/clip.m4v />"),
                    PageVideo::MediaFile, "https://cdn.example.com/v/clip.m4v"},

@@ -132,8 +132,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
             std::printf("\nThe reader's benchmark did not run.\n");
             return;
         }
-        std::printf("\nA 3 MiB page of today's web read in %.2f ms (fastest repetition): %s\n",
-                    fastest_, Met() ? "within the 20 ms target" : "OVER THE 20 ms TARGET");
+        std::printf(
+            "\nA 3 MiB page of today's web read in %.2f ms (fastest repetition): %s %.0f ms\n",
+            fastest_, Met() ? "within the target of" : "OVER THE TARGET OF", TargetMilliseconds);
     }
 
     bool Met() const { return fastest_ >= 0 && fastest_ <= TargetMilliseconds; }

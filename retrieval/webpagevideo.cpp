@@ -274,7 +274,10 @@ bool IsDirectVideoReply(std::string_view contentType, std::string_view address) 
 PageVideo ReadPageVideo(std::string_view pageText, std::string_view finalAddress) {
     const Collected found = Collect(pageText);
     PageVideo video;
-    video.Title = CollapsedTitle(found.HasOpenGraphTitle ? found.OpenGraphTitle : found.Title);
+    // An og:title that says nothing gives way to the <title>.
+    video.Title = CollapsedTitle(found.OpenGraphTitle);
+    if (video.Title.empty())
+        video.Title = CollapsedTitle(found.Title);
 
     std::string base(finalAddress);
     if (found.HasBase) {

@@ -31,7 +31,8 @@ struct PageVideo {
     std::string Address;  // absolute, resolved against <base href> or the final address
     std::string Type;     // the declared media type, lower case, without parameters; or empty
     std::string Written;  // the address as the page writes it (its text, untouched)
-    // og:title, else <title>: character references decoded, runs of blanks made one blank.
+    // og:title, else (none, or blank) <title>: character references decoded, runs of blanks made
+    // one blank, none at either end.
     std::string Title;
 };
 

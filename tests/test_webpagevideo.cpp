@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                    PageVideo::None, "", "",
                    "Tom & Jerry \xE2\x80\x93 part\xC2\xA0"
                    "2 <3"},
+        ReaderCase{"BlankOpenGraphTitle", Page("<meta property=\"og:title\" content=\" &#32; \">"),
+                   PageVideo::None, ""},
         ReaderCase{"TitleElementAcrossLines",
                    "<html><head><TITLE>\n  Caf&eacute;\n  clips\n"
                    "</Title></head></html>",

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The transfer benchmark and the page-work benchmark of the Release build. `./dev bench`
+# The transfer benchmark and the page-work benchmarks of the Release build. `./dev bench`
 # builds build-release and then runs this; run directly, it builds its own targets first.
 #   bench/run_bench.sh                      the full run (about 4 minutes on 2 cores)
 #   bench/run_bench.sh --quick              16 and 256 MiB, 3 pairs: a smoke run
@@ -16,7 +16,8 @@ source "$ROOT/tools/common.sh"
 BUILD=${MOSSGRAB_BENCH_BUILD:-$ROOT/build-release}
 BIN=$BUILD/bench
 
-configure_and_build release "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan >/dev/null
+configure_and_build release "$BUILD" --target bench_server bench_client bench_transfer bench_pagescan \
+  bench_webpage >/dev/null
 
 quick=0
 args=()
@@ -49,6 +50,9 @@ echo "== Page work: ReadJoinedPageFile + ScanWatchPage on a youtube.0 page"
 pagescan_args=(--benchmark_repetitions=3)
 if [ "$quick" = 1 ]; then pagescan_args=(--benchmark_repetitions=1 --benchmark_min_time=0.1); fi
 "$BIN/bench_pagescan" --page-dir="$WORK/pages" "${pagescan_args[@]}" || status=1
+echo
+echo "== Page work: ReadPageVideo on a 3 MiB page of today's web (target: 20 ms)"
+"$BIN/bench_webpage" "${pagescan_args[@]}" || status=1
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "${MOSSGRAB_BENCH_WINDOWS:-1}" != 0 ]; then
   echo

@@ -18,7 +18,7 @@ fi
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/../tools/common.sh"
 BUILD=$MOSSGRAB_ROOT/build-fuzz
-TARGETS=(watchpage_scan proxy_environment drop_text)
+TARGETS=(watchpage_scan webpage_video proxy_environment drop_text)
 
 # A missing runtime shows up as a baffling link error; name the package instead.
 if ! command -v clang++ >/dev/null; then

@@ -121,6 +121,9 @@ class OutcomeSink : public TGetPageSink {
 };
 
 enum class Ending { Stop, Failure };
+void PrintTo(Ending ending, std::ostream* os) {
+    *os << (ending == Ending::Stop ? "AfterAStop" : "AfterAFailure");
+}
 
 class HeldPartial : public ::testing::TestWithParam<Ending> {
   protected:

@@ -17,7 +17,7 @@ enum class KeptBecause {
     ReadOnly,  // the older video of its name is read-only
 };
 
-// Where a worker reports. Both calls come on the worker's own thread: whoever receives them
+// Where a worker reports. Every call comes on the worker's own thread: whoever receives them
 // hands them on to the user-interface thread and returns at once, touching no window.
 class TGetPageSink {
   public:

@@ -24,9 +24,22 @@ bool HeldByAnotherProgram(DWORD error, DWORD sourceAttributes, DWORD targetAttri
     const auto isFile = [](DWORD attributes) {
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     };
-    return isFile(sourceAttributes) &&
+    // A read-only older video refuses with a denied access too, and stays read-only.
+    const bool readOnlyTarget =
+        isFile(targetAttributes) && (targetAttributes & FILE_ATTRIBUTE_READONLY);
+    return isFile(sourceAttributes) && !readOnlyTarget &&
            (targetAttributes == INVALID_FILE_ATTRIBUTES || isFile(targetAttributes));
 }
+
+namespace {
+
+bool ReadOnlyFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
 
 Placing PlaceFile(const std::string& source, const std::string& target,
                   std::chrono::milliseconds patience, const std::function<bool()>& giveUp) {
@@ -36,12 +49,16 @@ Placing PlaceFile(const std::string& source, const std::string& target,
     constexpr std::chrono::milliseconds nap{20};
     const auto deadline = Clock::now() + patience;
     for (;;) {
+        // Windows refuses to replace a read-only file, whoever else holds either file; Wine
+        // replaces it. Asked first, a read-only older video is kept on both.
+        if (ReadOnlyFile(target))
+            return Placing::ReadOnly;
         if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
             return Placing::Placed;
-        const DWORD error = GetLastError();
+        const DWORD error = GetLastError();  // before any other call sets it
         if (!HeldByAnotherProgram(error, GetFileAttributesA(source.c_str()),
                                   GetFileAttributesA(target.c_str())))
-            return Placing::Failed;
+            return ReadOnlyFile(target) ? Placing::ReadOnly : Placing::Failed;
         const auto nextTry = Clock::now() + betweenTries;
         if (nextTry > deadline)
             return Placing::Held;
@@ -53,8 +70,23 @@ Placing PlaceFile(const std::string& source, const std::string& target,
     }
 }
 
-bool RemoveFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != 0;
+bool RemoveFile(const std::string& path, std::chrono::milliseconds patience) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds betweenTries{50};
+    const auto deadline = Clock::now() + patience;
+    for (;;) {
+        if (DeleteFileA(path.c_str()))
+            return true;
+        // A holder that does not share deletion refuses it so (Wine denies the access); only
+        // that ends when the holder lets go.
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+            error != ERROR_LOCK_VIOLATION)
+            return false;
+        if (Clock::now() + betweenTries > deadline)
+            return false;
+        std::this_thread::sleep_for(betweenTries);
+    }
 }
 
 bool MakeFolder(const std::string& path) {
@@ -77,7 +109,8 @@ Placing PlaceFile(const std::string& source, const std::string& target, std::chr
     return error ? Placing::Failed : Placing::Placed;
 }
 
-bool RemoveFile(const std::string& path) {
+// A file open elsewhere is deleted all the same: there is nothing to wait for.
+bool RemoveFile(const std::string& path, std::chrono::milliseconds) {
     std::error_code error;
     return std::filesystem::remove(path, error);
 }

@@ -4,6 +4,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Blocks are gathered into writes of this size: far fewer system calls than the HTTP
@@ -14,12 +23,54 @@ constexpr std::size_t BufferSize = 256 * 1024;
 // (a 4 GiB file took twice as long in 64 KiB writes as in 16 KiB ones; bench/README.md).
 constexpr std::uint64_t LargeFileSize = 1ull << 30;
 
+// Makes the file only if nothing of its name is there, in one step with the check, so that two
+// writers never share a file. Null when it cannot be made; taken says whether that was for a
+// name already in use.
+std::FILE* CreateNewFile(const std::string& path, bool& taken) {
+#ifdef _WIN32
+    // Shared for reading and writing as the C library's own files are, so that a scanner may
+    // read it as it grows.
+    const HANDLE handle =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // A folder of that name is refused with a denied access.
+        taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        errno = taken ? EEXIST : EACCES;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file)
+        _close(descriptor);
+#else
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        taken = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (!file)
+        close(descriptor);
+#endif
+    return file;
+}
+
 }  // namespace
 
-TFileStream::TFileStream(const std::string& path)
-    : buffer_(std::make_unique<char[]>(BufferSize)),
-      file_(std::fopen(path.c_str(), "wb")),
-      path_(path) {
+TFileStream::TFileStream(const std::string& path, Creation creation)
+    : buffer_(std::make_unique<char[]>(BufferSize)), file_(nullptr), path_(path) {
+    bool taken = false;
+    file_ = creation == NewFile ? CreateNewFile(path, taken) : std::fopen(path.c_str(), "wb");
+    if (taken)
+        throw NameTaken(path + " is already there");
     if (!file_)
         throw std::runtime_error("cannot create " + path + ": " + std::strerror(errno));
     // The buffering is ours (see Write); the C library passes every write straight through.

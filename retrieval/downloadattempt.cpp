@@ -16,10 +16,15 @@ std::string FinishedQuestion(const std::string& savePath) {
            ". Do you want to open the folder to view the video?";
 }
 
-std::string NotPlacedMessage(const std::string& savePath) {
+std::string NotPlacedMessage(const std::string& savePath, const std::string& keptFile) {
     return "The video was downloaded, but " + savePath +
            " could not be replaced: another program may be using it. The download is kept as " +
-           savePath + ".down";
+           keptFile;
+}
+
+std::string ReadOnlyMessage(const std::string& savePath, const std::string& keptFile) {
+    return "The video was downloaded, but " + savePath +
+           " could not be replaced: it is read-only. The download is kept as " + keptFile;
 }
 
 // The workers' reports, on their way to the window. The attempt closes it as it goes, and from
@@ -30,10 +35,22 @@ class TDownloadAttempt::WindowReports final : public TGetPageSink {
 
     void Progress(int percent) override { Post(WM_DOWNLOAD_PROGRESS, percent); }
     void Posted(unsigned message) override { Post(message, 0); }
+    void Kept(const std::string& file, KeptBecause why) override {
+        std::lock_guard lock(lock_);
+        keptFile_ = file;
+        keptWhy_ = why;
+    }
 
     void Close() {
         std::lock_guard lock(lock_);
         view_ = nullptr;
+    }
+
+    // What the worker that posted WM_DOWNLOAD_NOT_PLACED said it kept. Only one worker of the
+    // attempt runs at a time, and the next starts once this message has been handled.
+    std::pair<std::string, KeptBecause> TakeKeptDownload() {
+        std::lock_guard lock(lock_);
+        return {std::exchange(keptFile_, {}), keptWhy_};
     }
 
   private:
@@ -45,6 +62,8 @@ class TDownloadAttempt::WindowReports final : public TGetPageSink {
 
     std::mutex lock_;
     AttemptView* view_;
+    std::string keptFile_;
+    KeptBecause keptWhy_ = KeptBecause::Held;
 };
 
 namespace {
@@ -262,7 +281,11 @@ void TDownloadAttempt::WMDownloadFailed() {
 }
 
 void TDownloadAttempt::WMDownloadNotPlaced() {
-    TransferFailed(NotPlacedMessage(SavePath));
+    const auto [kept, why] = reports_->TakeKeptDownload();
+    // Named as the worker made it: an earlier kept download may have taken the first name.
+    const std::string keptFile = kept.empty() ? SavePath + DownloadSuffix : kept;
+    TransferFailed(why == KeptBecause::ReadOnly ? ReadOnlyMessage(SavePath, keptFile)
+                                                : NotPlacedMessage(SavePath, keptFile));
 }
 
 void TDownloadAttempt::TransferFailed(const std::string& text) {

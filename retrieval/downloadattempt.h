@@ -38,8 +38,10 @@ constexpr const char* TextVideoPathTooLong =
     "the program to a folder with a shorter path and retry";
 // "Download finished. The video is saved as <path>. Do you want to open the folder ...?"
 std::string FinishedQuestion(const std::string& savePath);
-// The video arrived, but the older file of its name could not be replaced.
-std::string NotPlacedMessage(const std::string& savePath);
+// The video arrived, but the older file of its name could not be replaced: held by another
+// program, or read-only. keptFile is where the download is kept.
+std::string NotPlacedMessage(const std::string& savePath, const std::string& keptFile);
+std::string ReadOnlyMessage(const std::string& savePath, const std::string& keptFile);
 
 // The key code of Enter, as the keyword box reports its keys to the attempt.
 constexpr int KeyEnter = 13;

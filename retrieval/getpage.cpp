@@ -50,24 +50,51 @@ void TGetPage::Execute() {
     FURL = URL;
     FSaveFile = SaveFile;
     Download();
+    if (sink_ && NotPlaced)
+        sink_->Kept(KeptFile, KeptWhy);
     if (sink_)
         sink_->Posted(Success     ? WM_DOWNLOAD_DONE
                       : NotPlaced ? WM_DOWNLOAD_NOT_PLACED
                                   : WM_DOWNLOAD_FAILED);
 }
 
+std::string TGetPage::ScratchFile(const std::string& saveFile, int number) {
+    if (number <= 1)
+        return saveFile + DownloadSuffix;
+    return saveFile + "." + std::to_string(number) + DownloadSuffix;
+}
+
+namespace {
+
+// A scratch file of the worker's own, made by this call: nobody else's file is ever opened.
+// Null when none can be made; name is then undefined.
+std::unique_ptr<TFileStream> CreateScratchFile(const std::string& saveFile, std::string& name) {
+    for (int number = 1; number <= TGetPage::ScratchNames; ++number) {
+        name = TGetPage::ScratchFile(saveFile, number);
+        try {
+            return std::make_unique<TFileStream>(name, TFileStream::NewFile);
+        } catch (const TFileStream::NameTaken&) {
+            continue;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void TGetPage::Download() {
     Success = false;
     NotPlaced = false;
+    KeptFile.clear();
     if (StopPressed.load())
         return;
     Success = true;
 
-    const std::string tempFile = FSaveFile + DownloadSuffix;
-    std::unique_ptr<TFileStream> stream;
-    try {
-        stream = std::make_unique<TFileStream>(tempFile);
-    } catch (const std::exception&) {
+    std::string tempFile;
+    std::unique_ptr<TFileStream> stream = CreateScratchFile(FSaveFile, tempFile);
+    if (!stream) {
         Success = false;
         return;
     }
@@ -103,6 +130,10 @@ void TGetPage::Download() {
     } catch (const std::exception&) {
         Success = false;  // no client could be made
     }
+    // A reply without a single byte (an empty 200, a 204, a close before the body) is no video:
+    // putting it in place would replace an earlier copy with nothing.
+    if (stream->Size() == 0)
+        Success = false;
 
     try {
         stream->Close();
@@ -118,15 +149,22 @@ void TGetPage::Download() {
         const Placing placed =
             PlaceFile(tempFile, FSaveFile, placingPatience_, [] { return StopPressed.load(); });
         Success = placed == Placing::Placed;
+        // Its name is free again, and may already be another worker's scratch file.
+        if (Success)
+            return;
         // The complete video is never thrown away for want of a free name, nor for a Stop that
-        // came once every byte had arrived: it stays as the ".down" file, and the user, unless
+        // came once every byte had arrived: it stays as the scratch file, and the user, unless
         // they stopped it, is told where.
-        if (placed == Placing::Held) {
+        if (placed == Placing::Held || placed == Placing::ReadOnly) {
             NotPlaced = true;
+            KeptFile = tempFile;
+            KeptWhy = placed == Placing::ReadOnly ? KeptBecause::ReadOnly : KeptBecause::Held;
             return;
         }
     }
-    RemoveFile(tempFile);
+    // A virus scanner that opened the fresh file may still hold it for a moment; the partial
+    // file goes all the same, whether or not a Stop ended the transfer.
+    RemoveFile(tempFile, PartialFilePatience);
 }
 
 void TGetPage::DisconnectClient() {

@@ -11,7 +11,13 @@
 
 class HttpClient;
 
-// Where a worker reports. Both calls come on the worker's own thread: whoever receives them
+// Why a complete video stayed under its scratch name instead of going in place.
+enum class KeptBecause {
+    Held,      // another program held a file past the wait, or a Stop ended the wait
+    ReadOnly,  // the older video of its name is read-only
+};
+
+// Where a worker reports. Every call comes on the worker's own thread: whoever receives them
 // hands them on to the user-interface thread and returns at once, touching no window.
 class TGetPageSink {
   public:
@@ -21,6 +27,8 @@ class TGetPageSink {
     // WM_DOWNLOAD_DONE, WM_DOWNLOAD_FAILED or WM_DOWNLOAD_NOT_PLACED: exactly once per run,
     // and the run's last word.
     virtual void Posted(unsigned message) = 0;
+    // Just before WM_DOWNLOAD_NOT_PLACED: the file the complete video is kept as, and why.
+    virtual void Kept(const std::string& /*file*/, KeptBecause /*why*/) {}
 };
 
 // Fetches one video into a file on a thread of its own. Made suspended with everything it
@@ -51,17 +59,27 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     const std::string URL;
     const std::string SaveFile;
 
-    // Performs the transfer into SaveFile's ".down" companion and puts it in place; sets
+    // Performs the transfer into a scratch file beside SaveFile and puts it in place; sets
     // Success, or NotPlaced when the video arrived but could not be put in place because
-    // another program held a file, or a Stop ended the wait for it.
+    // another program held a file, a Stop ended the wait for it, or the older video is
+    // read-only.
     virtual void Download();
+
+    // The scratch names a video is written under, tried in this order until one is free:
+    // "<SaveFile>.down", then "<SaveFile>.2.down", "<SaveFile>.3.down", ... A file that already
+    // has one of them may be a download the user was told is kept, or one that another copy of
+    // the program is writing: it is never opened, emptied or removed.
+    static std::string ScratchFile(const std::string& saveFile, int number);
+    static constexpr int ScratchNames = 100;
 
     // Disconnects the client of a running transfer, or makes the next one fail at once.
     // Safe from any thread for as long as the caller holds the object.
     void DisconnectClient();
 
     bool Success = false;
-    bool NotPlaced = false;  // the complete video is kept as the ".down" file
+    bool NotPlaced = false;  // the complete video is kept as KeptFile
+    std::string KeptFile;    // the scratch file it is kept as, when NotPlaced
+    KeptBecause KeptWhy = KeptBecause::Held;
     // The run's own copies of URL and SaveFile, taken as it begins; Download reads these.
     std::string FURL;
     std::string FSaveFile;

@@ -8,6 +8,8 @@
 #include <csignal>
 #endif
 
+#include <filesystem>
+
 #include "filestream.h"
 #include "support/testing.h"
 
@@ -76,6 +78,26 @@ TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
 
 TEST(FileStream, UncreatableFileThrows) {
     EXPECT_THROW(TFileStream("/nonexistent-folder/x"), std::runtime_error);
+    EXPECT_THROW(TFileStream("/nonexistent-folder/x", TFileStream::NewFile), std::runtime_error);
+}
+
+// A new file is made where its name is free, and counts what is written to it; where the name
+// is taken, whatever is there stays as it was and the refusal says so.
+TEST(FileStream, NewFileIsMadeOnlyWhereTheNameIsFree) {
+    TemporaryFolder folder;
+    const std::string path = folder.Path() + "/out.bin";
+    {
+        TFileStream stream(path, TFileStream::NewFile);
+        stream.Write("fresh", 5);
+        EXPECT_EQ(stream.Size(), 5u);
+        stream.Close();
+    }
+    EXPECT_EQ(ReadFile(path), "fresh");
+    EXPECT_THROW(TFileStream(path, TFileStream::NewFile), TFileStream::NameTaken);
+    EXPECT_EQ(ReadFile(path), "fresh");
+    const std::string folderName = folder.Path() + "/a-folder";
+    std::filesystem::create_directory(folderName);
+    EXPECT_THROW(TFileStream(folderName, TFileStream::NewFile), TFileStream::NameTaken);
 }
 
 }  // namespace

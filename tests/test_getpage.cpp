@@ -76,7 +76,15 @@ class GetPageTest : public ::testing::Test {
                               std::chrono::seconds(60)));
     }
 
-    bool LeftoverDownFile() const { return FileExists(target_ + ".down"); }
+    // The scratch files in the video's folder, whatever their number.
+    std::vector<std::string> ScratchFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path()))
+            if (entry.path().extension() == ".down")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    bool LeftoverDownFile() const { return !ScratchFiles().empty(); }
 
     VideoService service_;
     ScopedProxy proxy_;
@@ -228,11 +236,111 @@ TEST_F(GetPageTest, EachWorkerStartsWithoutCookies) {
     EXPECT_EQ(cookies, (std::vector<std::string>{"", "visitor=v1", "", "visitor=v1"}));
 }
 
-TEST_F(GetPageTest, StaleDownFileIsOverwrittenThenCleaned) {
-    WriteFile(target_ + ".down", "left from a crash");
-    RunToEnd();
+struct EmptyReplyCase {
+    const char* name;
+    friend void PrintTo(const EmptyReplyCase& c, std::ostream* os) { *os << c.name; }
+    const char* reply;  // the whole reply; the connection closes after it
+};
+
+class GetPageEmptyReply : public GetPageTest,
+                          public ::testing::WithParamInterface<EmptyReplyCase> {};
+
+// A reply that carries no byte of a video is a failed transfer, however it says so: the earlier
+// copy stays as it was and no scratch file is left.
+TEST_P(GetPageEmptyReply, FailsAndKeepsTheEarlierCopy) {
+    RequestLineServer server([reply = std::string(GetParam().reply)](const std::string&) {
+        return std::vector<RequestLineServer::Piece>{{std::chrono::milliseconds(0), reply}};
+    });
+    PointSystemProxyAt(server.BaseUrl());
+    WriteFile(target_, "old video");
+    RunToEnd(/*readTimeout=*/5000);
+    EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_FAILED});
+    EXPECT_EQ(ReadFile(target_), "old video");
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetPageEmptyReply,
+    ::testing::Values(EmptyReplyCase{"ZeroLength", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+                      EmptyReplyCase{"NoContent", "HTTP/1.1 204 No Content\r\n\r\n"},
+                      EmptyReplyCase{"CloseBeforeTheBody",
+                                     "HTTP/1.0 200 OK\r\nContent-Type: video/x-flv\r\n\r\n"},
+                      EmptyReplyCase{
+                          "OnlyTheLastChunk",
+                          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What comes of the attempt after one whose complete video was kept beside the older copy.
+enum class Later { Fails, IsStopped, Succeeds };
+std::string LaterName(Later later) {
+    return later == Later::Fails ? "Fails" : later == Later::IsStopped ? "IsStopped" : "Succeeds";
+}
+void PrintTo(Later later, std::ostream* os) {
+    *os << LaterName(later);
+}
+
+class GetPageKeptDownload : public GetPageTest, public ::testing::WithParamInterface<Later> {};
+
+// A download kept under the first scratch name (the user was told so, or it is all that is left
+// of a run cut off) is never opened, emptied or removed by a later run: that run writes under
+// the next free name, and whatever becomes of it, the kept file stays as it was.
+TEST_P(GetPageKeptDownload, SurvivesALaterRun) {
+    const Later later = GetParam();
+    const std::string kept = TGetPage::ScratchFile(target_, 1);
+    const std::string own = TGetPage::ScratchFile(target_, 2);
+    EXPECT_EQ(kept, target_ + ".down");
+    EXPECT_EQ(own, target_ + ".2.down");
+    WriteFile(kept, "the kept video");
+    WriteFile(target_, "old video");
+    if (later == Later::Fails)
+        video_.delivery = VideoService::Delivery::DropMidBody;
+    if (later == Later::IsStopped)
+        video_.delivery = VideoService::Delivery::Stall;
+    service_.AddVideo(video_);
+
+    std::weak_ptr<TGetPage> worker = Start();
+    if (later == Later::IsStopped) {
+        ASSERT_TRUE(WaitUntil([&] { return !sink_->Percentages().empty(); }));
+        EXPECT_TRUE(FileExists(own)) << "the run writes elsewhere than expected";
+        StopPressed = true;
+        if (const auto running = worker.lock())
+            running->DisconnectClient();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return worker.expired() && !sink_->Messages().empty(); },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(
+        sink_->Messages(),
+        std::vector<unsigned>{later == Later::Succeeds ? WM_DOWNLOAD_DONE : WM_DOWNLOAD_FAILED});
+    EXPECT_EQ(ReadFile(kept), "the kept video");
+    EXPECT_EQ(ScratchFiles(), std::vector<std::string>{video_.id + ".flv.down"});
+    EXPECT_EQ(ReadFile(target_), later == Later::Succeeds
+                                     ? VideoService::SyntheticBytes(video_.size)
+                                     : std::string("old video"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GetPageKeptDownload,
+                         ::testing::Values(Later::Fails, Later::IsStopped, Later::Succeeds),
+                         [](const auto& info) { return LaterName(info.param); });
+
+// Two copies of the program saving the same video a moment apart: each writes a file of its
+// own, each ends with the video whole, and the video in place is whole whichever lands last.
+TEST_F(GetPageTest, TwoRunsOfTheSameVideoEachEndWhole) {
+    video_.size = 48 * 1024;  // about two seconds in Slow pieces, so the runs overlap
+    video_.delivery = VideoService::Delivery::Slow;
+    service_.AddVideo(video_);
+    WriteFile(target_, "old video");
+    auto secondSink = std::make_shared<RecordingSink>();
+    std::weak_ptr<TGetPage> first = Start();
+    ASSERT_TRUE(WaitUntil([&] { return !sink_->Percentages().empty(); }));
+    auto worker = std::make_shared<TGetPage>(Address(), target_, secondSink);
+    std::weak_ptr<TGetPage> second = worker;
+    worker->Resume();
+    worker.reset();
+    ASSERT_TRUE(
+        WaitUntil([&] { return first.expired() && second.expired(); }, std::chrono::seconds(60)));
     EXPECT_EQ(sink_->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
-    EXPECT_EQ(ReadFile(target_).size(), video_.size);
+    EXPECT_EQ(secondSink->Messages(), std::vector<unsigned>{WM_DOWNLOAD_DONE});
+    EXPECT_EQ(ReadFile(target_), VideoService::SyntheticBytes(video_.size));
     EXPECT_FALSE(LeftoverDownFile());
 }
 

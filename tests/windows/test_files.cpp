@@ -124,7 +124,7 @@ TEST(VideoOnDisk, WorkerPlacesItInMyVideos) {
     EXPECT_TRUE(!Exists(down));
 }
 
-enum class Target { Absent, OlderVideo, Folder, InMissingFolder };
+enum class Target { Absent, OlderVideo, ReadOnlyOlderVideo, Folder, InMissingFolder };
 // Which file another program has open while the video is put in place.
 enum class Holder { Nobody, OlderVideo, Download };
 
@@ -187,7 +187,10 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
         case Target::Absent:
             break;
         case Target::OlderVideo:
+        case Target::ReadOnlyOlderVideo:
             WriteWhole(video, "the old video");
+            if (row.target == Target::ReadOnlyOlderVideo)
+                REQUIRE(SetFileAttributesA(video.c_str(), FILE_ATTRIBUTE_READONLY));
             break;
         case Target::Folder:
             REQUIRE(CreateDirectoryA(video.c_str(), nullptr));
@@ -219,6 +222,11 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     if (row.stopAfter != Never) {
         EXPECT_LT(waited, row.stopAfter + milliseconds(500)) << "a Stop was not answered at once";
     }
+    if (row.placed == Placing::ReadOnly) {
+        EXPECT_LT(waited, row.patience / 2) << "waited for a read-only video";
+        EXPECT_NE(Attributes(video) & FILE_ATTRIBUTE_READONLY, 0u);
+        SetFileAttributesA(video.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
     if (row.placed == Placing::Placed) {
         EXPECT_EQ(ReadWhole(video), "the new video"s);
         EXPECT_TRUE(!Exists(down));
@@ -229,7 +237,7 @@ TEST_P(PlacingTheVideo, PlacesOrLeavesAlone) {
     if (row.target == Target::Folder) {
         EXPECT_TRUE((Attributes(video) & FILE_ATTRIBUTE_DIRECTORY) != 0);
     }
-    if (row.target == Target::OlderVideo) {
+    if (row.target == Target::OlderVideo || row.target == Target::ReadOnlyOlderVideo) {
         EXPECT_EQ(ReadWhole(video), "the old video"s);
     }
     if (row.target == Target::Absent) {
@@ -244,6 +252,9 @@ constexpr milliseconds ShortPatience{1000};
 const PlaceRow placeRows[] = {
     {"NewVideo", Target::Absent},
     {"ReplacesAnOlderVideo", Target::OlderVideo},
+    // No program letting go makes a read-only video writable: told at once.
+    {"ReadOnlyOlderVideo", Target::ReadOnlyOlderVideo, Holder::Nobody, Throughout, Never,
+     DefaultPlacingPatience, Placing::ReadOnly},
     {"FolderOfThatNameStays", Target::Folder, Holder::Nobody, Throughout, Never,
      DefaultPlacingPatience, Placing::Failed},
     {"MissingFolder", Target::InMissingFolder, Holder::Nobody, Throughout, Never,
@@ -292,8 +303,11 @@ const RefusalRow refusalRows[] = {
     // As Wine answers for the same.
     {"AccessDeniedOnTheOlderVideo", ERROR_ACCESS_DENIED, AFile, AFile, true},
     {"AccessDeniedOnTheDownload", ERROR_ACCESS_DENIED, AFile, NoFile, true},
+    // A read-only older video refuses as a held one does, and stays so.
     {"AccessDeniedOnAReadOnlyOlderVideo", ERROR_ACCESS_DENIED, AFile,
-     AFile | FILE_ATTRIBUTE_READONLY, true},
+     AFile | FILE_ATTRIBUTE_READONLY, false},
+    {"SharingViolationOnAReadOnlyOlderVideo", ERROR_SHARING_VIOLATION, AFile,
+     AFile | FILE_ATTRIBUTE_READONLY, false},
     // A folder of the video's name: no wait changes it.
     {"AccessDeniedOnAFolder", ERROR_ACCESS_DENIED, AFile, AFolder, false},
     {"SharingViolationOnAFolder", ERROR_SHARING_VIOLATION, AFile, AFolder, false},

@@ -9,7 +9,7 @@
 #   wine32_tree_path       where the tree is (MOSSGRAB_WINE32_TREE moves it)
 #   wine32_tree_ready      whether it is there and whole
 #   wine32_tree_make       makes it (as root): mmdebstrap, then qemu-i386 through apt
-#   wine32_tree_remove     removes it
+#   wine32_tree_remove     removes it, and nothing it did not make (remove_ours)
 #   in_wine32_tree CMD...  runs CMD inside the namespace, where tools/wine32tree-wine and
 #                          tools/wine32tree-wineserver start Wine's 32-bit loader and server
 

@@ -102,7 +102,7 @@ build_helpers() {
     echo "FAILED desktop tests, $bits-bit: wintool.exe does not build"
     count "$bits" 0 1; return 1
   fi
-  parts_sources=("$ROOT"/tests/windows/nativeparts{,_input,_report}.cpp "$ROOT"/win32/{browserhost,controls,accessibility}.cpp)
+  parts_sources=("$ROOT"/tests/windows/nativeparts{,_input,_report}.cpp "$ROOT"/win32/{browserhost,browserhostsite,controls,accessibility}.cpp)
   if [ -n "$(find "${parts_sources[@]}" "$ROOT"/win32/*.h "$ROOT"/tests/windows/nativeparts.h -newer "$dir/nativeparts.exe" 2>/dev/null)" ] ||
      [ ! -f "$dir/nativeparts.exe" ]; then
     if ! "$cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole suite: a plain build, an ASan+UBSan build, the threaded suites under TSan, the
-# Windows check, the fuzz targets and the documents check.
+# Windows check, the fuzz targets, the documents check and the tests of our own tools.
 # Prints one closing line "N passed, M failed" and exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -87,23 +87,27 @@ documents_check() {
     failed=$((failed + 1)); status=1
   fi
 }
-# And the check's own tests: trees with one fault each, which it must see.
-documents_check_tests() {
-  local log ran bad=0 count
-  log=$(python3 -m unittest discover -s "$ROOT/tests" -p 'test_check_docs.py' 2>&1)
+# Tests of our own tools (Python unittest): FILE LABEL. The documents check's own tests (trees
+# with one fault each, which it must see), and the 32-bit tree's tooling's (folders it must
+# leave alone, trees it must make again).
+tool_tests() {
+  local file=$1 label=$2 log ran bad=0 count
+  log=$(python3 -m unittest discover -s "$ROOT/tests" -p "$file" 2>&1)
   [ $? -eq 0 ] || { status=1; echo "$log"; }
   ran=$(grep -Eo '^Ran [0-9]+ tests?' <<<"$log" | grep -Eo '[0-9]+')
   for count in $(grep -Eo '(failures|errors)=[0-9]+' <<<"$log" | grep -Eo '[0-9]+'); do
     bad=$((bad + count))
   done
   if [ -z "$ran" ]; then failed=$((failed + 1)); status=1; return; fi
-  echo "documents check's own tests: $((ran - bad)) passed, $bad failed"
+  echo "$label: $((ran - bad)) passed, $bad failed"
   passed=$((passed + ran - bad))
   failed=$((failed + bad))
 }
 echo "== Documents"
 documents_check
-documents_check_tests
+tool_tests test_check_docs.py "documents check's own tests"
+echo "== The 32-bit tree's tooling"
+tool_tests test_wine32tree.py "the 32-bit tree's tooling's tests"
 
 echo "$passed passed, $failed failed"
 exit $status

@@ -115,6 +115,10 @@ TEST_P(AttemptFailures, ShowTheMessageAndReturnToIdle) {
     EXPECT_TRUE(log_.questions.empty());
     EXPECT_EQ(ReadFile(VideoPath(video_.id)), "old video");
     EXPECT_FALSE(AnyDownFile());
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos"))
+        saved.push_back(entry.path().filename().string());
+    EXPECT_EQ(saved, std::vector<std::string>{video_.id + ".flv"});
     ExpectIdle();
 }
 
@@ -157,6 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                           v.id = "../../keep.txt";
                           s.SetPage("/evil", VideoService::WatchPage(v));
                           return t.Watch("x").substr(0, t.Watch("x").find("/watch")) + "/evil";
+                      },
+                      {BadPage}},
+        // A device name to Windows, whatever follows its first dot: written "into" the
+        // device, the video would be reported saved and be nowhere.
+        FailedAttempt{"DeviceNameWithTwoDots",
+                      [](auto& t, auto& s) {
+                          auto v = t.Video();
+                          v.id = "CON.a.b";
+                          s.AddVideo(v);
+                          return t.Watch(v.id);
                       },
                       {BadPage}},
         // An id the service serves, but too long for a file: on Windows past MAX_PATH within a

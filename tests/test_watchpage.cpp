@@ -156,6 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"TrailingDot", "abc.", false}, IdCase{"DeviceCon", "CON", false},
                       IdCase{"DeviceLowerCase", "nul", false}, IdCase{"DeviceCom1", "COM1", false},
                       IdCase{"DeviceWithExtension", "LPT9.txt", false},
+                      // The device is named by what comes before the first dot, not the last.
+                      IdCase{"DeviceWithTwoExtensions", "CON.a.b", false},
+                      IdCase{"DeviceNulWithTwoExtensions", "NUL.x.y", false},
+                      IdCase{"DeviceAfterADot", "a.CON", true},
                       IdCase{"DeviceSuperscriptPort", "COM\xb9", false},
                       IdCase{"DeviceLikeButLonger", "CONSOLE", true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,7 +9,7 @@
 #   wine32_tree_path       where the tree is (MOSSGRAB_WINE32_TREE moves it)
 #   wine32_tree_ready      whether it is there and whole
 #   wine32_tree_make       makes it (as root): mmdebstrap, then qemu-i386 through apt
-#   wine32_tree_remove     removes it
+#   wine32_tree_remove     removes it, and nothing it did not make (remove_ours)
 #   in_wine32_tree CMD...  runs CMD inside the namespace, where tools/wine32tree-wine and
 #                          tools/wine32tree-wineserver start Wine's 32-bit loader and server
 
@@ -19,16 +19,37 @@
 WINE32_TREE_PACKAGES=(wine32:i386 fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35)
 WINE32_TREE_RECIPE="mossgrab wine32 tree 1: bookworm amd64,i386 ${WINE32_TREE_PACKAGES[*]}; qemu-i386 from trixie's qemu-user"
 
+# The tree's mark, written last before the tree gets its name, and the mark of its making folder,
+# written first when that folder is made: what carries neither is not ours to remove.
+WINE32_TREE_MARK=.mossgrab-wine32-tree
+WINE32_MAKING_MARK=.mossgrab-wine32-tree-making
+
+# wine32_tree_home: the home of the user the tree is for. Under sudo that is the invoking user
+# (SUDO_USER), so that the user's own runs find the tree that root made for them.
+wine32_tree_home() {
+  local user
+  user=$(id -un)
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
+    user=$SUDO_USER
+  elif [ -n "${HOME:-}" ]; then
+    echo "$HOME"
+    return
+  fi
+  getent passwd "$user" | cut -d: -f6
+}
+
 wine32_tree_path() {
-  local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
-  echo "${MOSSGRAB_WINE32_TREE:-${XDG_CACHE_HOME:-$home/.cache}/mossgrab/wine32-tree}"
+  local cache=${XDG_CACHE_HOME:-}
+  # A relative XDG_CACHE_HOME is invalid and is ignored, as if it were not set.
+  [[ "$cache" == /* ]] || cache=$(wine32_tree_home)/.cache
+  echo "${MOSSGRAB_WINE32_TREE:-$cache/mossgrab/wine32-tree}"
 }
 
 # The tree is whole when its mark, written last before the tree got its name, names this recipe.
 wine32_tree_ready() {
   local tree
   tree=$(wine32_tree_path)
-  [ "$(head -n 1 "$tree/.mossgrab-wine32-tree" 2>/dev/null)" = "$WINE32_TREE_RECIPE" ] &&
+  [ "$(head -n 1 "$tree/$WINE32_TREE_MARK" 2>/dev/null)" = "$WINE32_TREE_RECIPE" ] &&
     [ -x "$tree/usr/local/bin/qemu-i386" ] && [ -x "$tree/usr/lib/wine/wine" ]
 }
 
@@ -61,17 +82,47 @@ windows_32bit_way() {
   fi
 }
 
-# remove_whole DIR: removes DIR, refusing while anything is mounted inside it (a mount left in
-# the tree would take what it shows with it) and never crossing into another file system.
-remove_whole() {
-  local dir=$1
-  [ -e "$dir" ] || return 0
-  dir=$(realpath -- "$dir")
-  if awk -v d="$dir" '$5 == d || index($5, d "/") == 1 {found = 1} END {exit !found}' /proc/self/mountinfo; then
-    echo "$dir has something mounted inside it; not removed" >&2
+# remove_ours PATH MARK: removes the folder PATH if it is ours: it carries MARK (a file of that
+# name), or it is empty. Anything else named as the tree (a folder of the user's, a symbolic
+# link to one, a file) is refused and left as it is: MOSSGRAB_WINE32_TREE may name any path,
+# and this runs as root. Refuses as well while anything is mounted inside (a mount left in the
+# tree would take what it shows with it), and never crosses into another file system.
+remove_ours() {
+  local path=$1 mark=$2
+  if [ -L "$path" ]; then
+    echo "$path is a symbolic link; not removed, nor what it points to (name the tree's own folder)" >&2
     return 1
   fi
-  rm -rf --one-file-system -- "$dir"
+  [ -e "$path" ] || return 0
+  if [ ! -d "$path" ]; then
+    echo "$path is not a folder made here; not removed" >&2
+    return 1
+  fi
+  if { [ -L "$path/$mark" ] || [ ! -f "$path/$mark" ]; } && [ -n "$(ls -A -- "$path")" ]; then
+    echo "$path was not made here (no $mark in it) and is not empty; not removed:" \
+         "remove it yourself, or point MOSSGRAB_WINE32_TREE elsewhere" >&2
+    return 1
+  fi
+  path=$(realpath -- "$path")
+  if awk -v d="$path" '$5 == d || index($5, d "/") == 1 {found = 1} END {exit !found}' /proc/self/mountinfo; then
+    echo "$path has something mounted inside it; not removed" >&2
+    return 1
+  fi
+  rm -rf --one-file-system -- "$path"
+}
+
+# make_folder_for_user DIR: makes DIR and its missing parents; under sudo those it made belong to
+# the invoking user, whose cache they are in.
+make_folder_for_user() {
+  local dir=$1 missing=()
+  while [ ! -e "$dir" ] && [ "$dir" != / ]; do
+    missing=("$dir" "${missing[@]}")
+    dir=$(dirname "$dir")
+  done
+  mkdir -p "$1" || return 1
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_UID:-}" ] && [ ${#missing[@]} -gt 0 ]; then
+    chown "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "${missing[@]}"
+  fi
 }
 
 # fetch_qemu_i386 DIR TARGET: qemu-i386 out of Debian 13's qemu-user (a static binary there),
@@ -104,9 +155,10 @@ fetch_qemu_i386() {
   fi
 }
 
-# wine32_tree_make: makes the tree unless it is there and whole. Built under a name of its own,
-# marked whole, then renamed: a tree cut short (an error, a kill, a full disk) never has the
-# name, and a half-made one left by an earlier try is removed first. One maker at a time.
+# wine32_tree_make: makes the tree unless it is there and whole. Built in a folder of its own
+# (marked ours before anything goes into it), marked whole, then renamed: a tree cut short (an
+# error, a kill, a full disk) never has the name, and a half-made one left by an earlier try is
+# removed first, as is a tree of an older recipe. One maker at a time.
 wine32_tree_make() {
   local tree parent
   tree=$(wine32_tree_path)
@@ -120,13 +172,14 @@ wine32_tree_make() {
     /tmp | /tmp/*) echo "The tree ($tree) cannot lie under /tmp: each run mounts a /tmp of its own" >&2; return 1 ;;
   esac
   parent=$(dirname "$tree")
-  mkdir -p "$parent" || return 1
+  make_folder_for_user "$parent" || return 1
   (
     flock 9
     wine32_tree_ready && exit 0
     making=$tree.making
     archive=$(debian_archive_address) || exit 1
-    remove_whole "$making" && remove_whole "$tree" || exit 1
+    remove_ours "$making" "$WINE32_MAKING_MARK" && remove_ours "$tree" "$WINE32_TREE_MARK" || exit 1
+    mkdir "$making" && echo "$WINE32_TREE_RECIPE" >"$making/$WINE32_MAKING_MARK" || exit 1
     echo "Making the tree for Wine's 32-bit loader in $tree (once: about 1 GB, a few minutes)"
     start=$SECONDS
     # mmdebstrap mounts proc, sys and dev in the tree while it works: in a mount namespace of
@@ -134,32 +187,34 @@ wine32_tree_make() {
     if ! unshare --mount --propagation private \
         mmdebstrap --mode=root --variant=apt --architectures=amd64,i386 \
         --include="$(IFS=,; echo "${WINE32_TREE_PACKAGES[*]}")" \
-        bookworm "$making" "deb $archive bookworm main" "deb $archive bookworm-updates main" \
+        bookworm "$making/tree" "deb $archive bookworm main" "deb $archive bookworm-updates main" \
         >"$parent/wine32-tree.log" 2>&1; then
       tail -n 15 "$parent/wine32-tree.log"
       echo "mmdebstrap failed (all of it in $parent/wine32-tree.log)"
       exit 1
     fi
-    fetch_qemu_i386 "$parent/wine32-qemu-apt" "$making/usr/local/bin/qemu-i386" || exit 1
-    remove_whole "$parent/wine32-qemu-apt"
+    fetch_qemu_i386 "$making/qemu-apt" "$making/tree/usr/local/bin/qemu-i386" || exit 1
     { echo "$WINE32_TREE_RECIPE"
-      "$making/usr/local/bin/qemu-i386" --version | head -n 1
+      "$making/tree/usr/local/bin/qemu-i386" --version | head -n 1
       echo "made $(date -u '+%Y-%m-%d %H:%M UTC') in $((SECONDS - start)) s from $archive"
-    } >"$making/.mossgrab-wine32-tree"
-    mv -T "$making" "$tree" || exit 1
+    } >"$making/tree/$WINE32_TREE_MARK"
+    mv -T "$making/tree" "$tree" && remove_ours "$making" "$WINE32_MAKING_MARK" || exit 1
     echo "The tree is made: $(du -sh "$tree" | cut -f1) in $((SECONDS - start)) s," \
-         "$(sed -n 2p "$tree/.mossgrab-wine32-tree")"
-  ) 9>"$tree.lock"
+         "$(sed -n 2p "$tree/$WINE32_TREE_MARK")"
+  ) 9>>"$tree.lock"
 }
 
 wine32_tree_remove() {
   local tree
   tree=$(wine32_tree_path)
-  [ -e "$tree" ] || [ -e "$tree.making" ] || { echo "No tree at $tree"; return 0; }
+  if [ ! -e "$tree" ] && [ ! -L "$tree" ] && [ ! -e "$tree.making" ] && [ ! -L "$tree.making" ]; then
+    echo "No tree at $tree"
+    return 0
+  fi
   (
     flock 9
-    remove_whole "$tree.making" && remove_whole "$tree"
-  ) 9>"$tree.lock" || return 1
+    remove_ours "$tree.making" "$WINE32_MAKING_MARK" && remove_ours "$tree" "$WINE32_TREE_MARK"
+  ) 9>>"$tree.lock" || return 1
   rm -f "$tree.lock" "$(dirname "$tree")/wine32-tree.log"
   echo "Removed $tree"
 }
@@ -192,6 +247,33 @@ in_wine32_tree() {
   )
 }
 
+# wine32_tree_mount_point TREE PATH: makes the absolute PATH a folder in TREE to mount on, without
+# writing into the tree (root's, and shared by every run): the deepest folder of TREE on the way
+# to PATH is covered by a tmpfs that shows all that folder holds (each entry bound in, symbolic
+# links copied), and the rest of the way is made in that tmpfs. In the run's own mount namespace.
+wine32_tree_mount_point() {
+  local tree=$1 path=$2 dir name entry shadow
+  [ -d "$tree$path" ] && return 0
+  dir=$path
+  while [ ! -d "$tree$dir" ]; do
+    [ -e "$tree$dir" ] || [ -L "$tree$dir" ] && { echo "$tree$dir is in the way of $path" >&2; return 1; }
+    dir=$(dirname "$dir")
+  done
+  shadow=$(mktemp -d) || return 1
+  mount -t tmpfs -o mode=755 tmpfs "$shadow" && chmod --reference="$tree$dir" "$shadow" || return 1
+  while IFS= read -r -d '' name; do
+    entry=$tree$dir/$name
+    if [ -L "$entry" ]; then
+      cp -P -- "$entry" "$shadow/$name"
+    elif [ -d "$entry" ]; then
+      mkdir -- "$shadow/$name" && mount --rbind "$entry" "$shadow/$name"
+    else
+      : >"$shadow/$name" && mount --bind "$entry" "$shadow/$name"
+    fi || return 1
+  done < <(find "$tree$dir" -mindepth 1 -maxdepth 1 -printf '%f\0')
+  mkdir -p -- "$shadow/${path#"$dir"}" && mount --move "$shadow" "$tree$dir" && rmdir "$shadow"
+}
+
 # wine32_tree_inside TREE CHECKOUT CMD...: PID 1 of in_wine32_tree's namespace.
 wine32_tree_inside() {
   local tree=$1 checkout=$2 handler
@@ -211,7 +293,7 @@ wine32_tree_inside() {
       mount -t tmpfs -o mode=1777 tmpfs "$tree/tmp"
   } || { echo "in_wine32_tree: the namespace could not be set up" >&2; return 125; }
   # A checkout under /tmp lands in the tree's new /tmp, and so also where CMD finds it.
-  { mkdir -p "$tree$checkout" && mount --rbind "$checkout" "$tree$checkout"; } ||
+  { wine32_tree_mount_point "$tree" "$checkout" && mount --rbind "$checkout" "$tree$checkout"; } ||
     { echo "in_wine32_tree: the checkout could not be bound into the tree" >&2; return 125; }
   mount --rbind "$tree/tmp" /tmp || return 125
   export MOSSGRAB_WINE32_ROOT=$tree

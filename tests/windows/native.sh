@@ -102,8 +102,8 @@ build_helpers() {
     echo "FAILED desktop tests, $bits-bit: wintool.exe does not build"
     count "$bits" 0 1; return 1
   fi
-  parts_sources=("$ROOT/tests/windows/nativeparts.cpp" "$ROOT"/win32/{browserhost,controls,accessibility}.cpp)
-  if [ -n "$(find "${parts_sources[@]}" "$ROOT"/win32/*.h -newer "$dir/nativeparts.exe" 2>/dev/null)" ] ||
+  parts_sources=("$ROOT"/tests/windows/nativeparts{,_input,_report}.cpp "$ROOT"/win32/{browserhost,browserhostsite,controls,accessibility}.cpp)
+  if [ -n "$(find "${parts_sources[@]}" "$ROOT"/win32/*.h "$ROOT"/tests/windows/nativeparts.h -newer "$dir/nativeparts.exe" 2>/dev/null)" ] ||
      [ ! -f "$dir/nativeparts.exe" ]; then
     if ! "$cxx" -std=c++20 -O2 -Wall -Wextra -Wpedantic -Werror -static \
         -DNOMINMAX -DWIN32_LEAN_AND_MEAN -I"$ROOT/win32" -o "$dir/nativeparts.exe" "${parts_sources[@]}" \

@@ -17,7 +17,9 @@
 //   the client site as the control sees it: its document host's handler asks for pages drawn at
 //   the window's scale without a border of their own, its ambient properties are answered "no
 //   such member", its events are taken; a close of the window asked for under the control's
-//   modal loops (EnableModeless, through the frame or the handler) waits until the last ends.
+//   modal loops (EnableModeless, through the frame or the handler) waits until the last ends;
+//   and those of nativeparts_input.cpp: the keys the page did not take, and painted buttons
+//   found by a reader under the pointer.
 
 #include <windows.h>
 
@@ -36,22 +38,14 @@
 #include "browserhost.h"
 #include "controls.h"
 #include "keywordbox.h"
+#include "nativeparts.h"
 
 namespace {
 
-FILE* out = nullptr;
-
-void Report(const char* name, const std::string& problem) {
-    if (problem.empty())
-        std::fprintf(out, "ok %s\n", name);
-    else
-        std::fprintf(out, "FAILED %s: %s\n", name, problem.c_str());
-}
-
-HWND Window(const char* windowClass, HWND parent) {
-    return CreateWindowExA(0, windowClass, "", (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, 0, 0,
-                           400, 300, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
+using parts::Add;
+using parts::Hex;
+using parts::Report;
+using parts::Window;
 
 void GaugeTakesTheFont(HWND parent) {
     HWND gauge = Window(controls::GaugeClass, parent);
@@ -214,16 +208,6 @@ void BrowserHostIsFreedByItsLastRelease(HWND parent) {
         "browser host: made silent, activated and destroyed, it is freed by the window's "
         "Release",
         problem);
-}
-
-std::string Hex(const char* what, HRESULT result) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s %08lx", what, static_cast<unsigned long>(result));
-    return text;
-}
-
-void Add(std::string& problem, const std::string& more) {
-    problem += (problem.empty() ? "" : "; ") + more;
 }
 
 // The window's Release, which must be the last: what is left after it.
@@ -423,13 +407,13 @@ void BrowserModalLoopsHoldTheClose() {
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
-    out = std::fopen(argv[1], "w");
-    if (!out)
+    parts::out = std::fopen(argv[1], "w");
+    if (!parts::out)
         return 2;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!controls::RegisterClasses(instance) || FAILED(OleInitialize(nullptr))) {
         Report("set-up", "the classes or OLE could not be set up");
-        std::fclose(out);
+        std::fclose(parts::out);
         return 1;
     }
     HWND top = Window(controls::PanelClass, nullptr);
@@ -439,8 +423,10 @@ int main(int argc, char** argv) {
     BrowserHostFreedAfterAFailedCreation(top);
     BrowserSiteAsTheControlSeesIt(top);
     BrowserModalLoopsHoldTheClose();
+    parts::BrowserHostTakesOnlyTheKeysThePageTook(top);
+    parts::PaintedButtonsUnderThePointer();
     DestroyWindow(top);
     OleUninitialize();
-    std::fclose(out);
+    std::fclose(parts::out);
     return 0;
 }

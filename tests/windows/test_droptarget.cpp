@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draganddropole.h"
@@ -320,11 +321,14 @@ TEST(DropTarget, UnlocksAndHandsBackTheMedium) {
     GlobalFree(data.memory);
 }
 
-// A data object over the clipboard's that offers the text only as CF_UNICODETEXT and refuses
-// CF_TEXT with DV_E_FORMATETC, as Wine's bridge from X drags does.
+// A data object that offers the text only as CF_UNICODETEXT and refuses CF_TEXT with
+// DV_E_FORMATETC, as Wine's bridge from X drags does: over the clipboard's, or (without one)
+// over text of its own in memory just as long as the text, with no closing zero, which the
+// clipboard would not hand over.
 class UnicodeTextOnly final : public IDataObject {
   public:
-    explicit UnicodeTextOnly(IDataObject* inner) : inner_(inner) {}
+    explicit UnicodeTextOnly(IDataObject* inner, std::wstring own = {})
+        : inner_(inner), own_(std::move(own)) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_IDataObject) {
@@ -339,12 +343,26 @@ class UnicodeTextOnly final : public IDataObject {
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-        return format->cfFormat == CF_UNICODETEXT ? inner_->GetData(format, medium)
-                                                  : DV_E_FORMATETC;
+        if (format->cfFormat != CF_UNICODETEXT)
+            return DV_E_FORMATETC;
+        if (inner_)
+            return inner_->GetData(format, medium);
+        const SIZE_T size = own_.size() * sizeof(wchar_t);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+        if (!memory)
+            return E_OUTOFMEMORY;
+        std::memcpy(GlobalLock(memory), own_.data(), size);
+        GlobalUnlock(memory);
+        *medium = STGMEDIUM{};
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
-        return format->cfFormat == CF_UNICODETEXT ? inner_->QueryGetData(format) : DV_E_FORMATETC;
+        if (format->cfFormat != CF_UNICODETEXT)
+            return DV_E_FORMATETC;
+        return inner_ ? inner_->QueryGetData(format) : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
         out->ptd = nullptr;
@@ -362,11 +380,14 @@ class UnicodeTextOnly final : public IDataObject {
 
   private:
     IDataObject* inner_;
+    std::wstring own_;
 };
 
 struct WideTextRow {
     const char* name;
+    friend void PrintTo(const WideTextRow& row, std::ostream* os) { *os << row.name; }
     std::wstring text;
+    bool closingZero = true;
 };
 
 std::string InCodePage(const std::wstring& text) {
@@ -385,10 +406,12 @@ TEST_P(DropTargetTakesUnicodeOnlyText, InTheCodePage) {
     OleSession ole;
     ProgramWindows windows;
     const std::wstring withZero = row.text + L'\0';
-    DataObject clipboard = ClipboardData(windows.main, CF_UNICODETEXT,
-                                         std::string(reinterpret_cast<const char*>(withZero.data()),
-                                                     withZero.size() * sizeof(wchar_t)));
-    UnicodeTextOnly data(clipboard.get());
+    DataObject clipboard;
+    if (row.closingZero)
+        clipboard = ClipboardData(windows.main, CF_UNICODETEXT,
+                                  std::string(reinterpret_cast<const char*>(withZero.data()),
+                                              withZero.size() * sizeof(wchar_t)));
+    UnicodeTextOnly data(clipboard.get(), row.closingZero ? std::wstring() : row.text);
     TDragAndDropOLE target(windows.panel, windows.main);
 
     DWORD effect = DROPEFFECT_COPY;
@@ -403,6 +426,12 @@ TEST_P(DropTargetTakesUnicodeOnlyText, InTheCodePage) {
 const WideTextRow wideTextRows[] = {
     {"Link", L"http://www.youtube.com/watch?v=abc"},
     {"AccentedLetters", L"http://a/\u00e9t\u00e9"},
+    // The text ends where its memory ends; what lies past it is not text. Of several lengths, so
+    // that whatever follows the block in the heap, some row has a reader running on into it.
+    {"WithoutClosingZero", L"http://a/b", false},
+    {"WithoutClosingZeroOdd", L"http://a/bc", false},
+    {"WithoutClosingZeroSixteen", L"http://a/b?v=123", false},
+    {"WithoutClosingZeroLong", L"http://www.youtube.com/watch?v=q8GwWm4Jn3E&feature=xyz", false},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, DropTargetTakesUnicodeOnlyText, ::testing::ValuesIn(wideTextRows),
                          RowName<WideTextRow>);

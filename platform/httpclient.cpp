@@ -61,13 +61,11 @@ struct HttpClient::Transfer {
     bool writeFailed = false;
     std::string writeError{};
     bool timedOut = false;
-    bool pastDeadline = false;
     bool pastBodyLimit = false;
     bool lengthTooLarge = false;
 
     // Sends the request for address and hands the reply's body on; the reply's status.
     long Perform(const std::string& address);
-    bool PastDeadline();
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -95,17 +93,11 @@ void HttpClient::Disconnect() {
     disconnectRequested_.store(true);
 }
 
-bool HttpClient::Transfer::PastDeadline() {
-    if (Clock::now() >= deadline)
-        pastDeadline = true;
-    return pastDeadline;
-}
-
 std::size_t HttpClient::Transfer::OnBody(char* data, std::size_t size, std::size_t count,
                                          void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (t->client->disconnectRequested_.load(std::memory_order_relaxed) || t->PastDeadline())
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed))
         return 0;
     t->lastActivity = Clock::now();
     if (!t->bodyBegun) {
@@ -184,7 +176,7 @@ int HttpClient::Transfer::OnRequestReady(void* user, char*, char*, int, int) {
 
 int HttpClient::Transfer::OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->client->disconnectRequested_.load(std::memory_order_relaxed) || t->PastDeadline())
+    if (t->client->disconnectRequested_.load(std::memory_order_relaxed))
         return 1;
     const int limit = t->client->ReadTimeout;
     if (limit > 0 && Clock::now() - t->lastActivity > std::chrono::milliseconds(limit)) {
@@ -282,6 +274,14 @@ long HttpClient::Transfer::Perform(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
 
+    // libcurl's own timer ends the Get at its deadline: the progress calls, about once a second
+    // while nothing arrives, would end it up to a second late.
+    if (deadline != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            throw HttpError(PastTotalTimeout);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    }
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -293,7 +293,8 @@ long HttpClient::Transfer::Perform(const std::string& address) {
         throw HttpError("the reply's length is too large");
     if (pastBodyLimit)
         throw HttpError(PastBodyLimit);
-    if (pastDeadline)
+    // A time-out of libcurl's before the deadline is the connection's own.
+    if (result == CURLE_OPERATION_TIMEDOUT && Clock::now() >= deadline)
         throw HttpError(PastTotalTimeout);
     if (timedOut)
         throw HttpError("read timed out");

@@ -83,9 +83,8 @@ namespace {
 std::optional<std::wstring> HeaderText(HINTERNET request, DWORD query, const char* what) {
     DWORD size = 0;
     if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                            &size, WINHTTP_NO_HEADER_INDEX))
-        return std::wstring();  // there, and empty: a Location may be
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+                            &size, WINHTTP_NO_HEADER_INDEX) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return std::nullopt;
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(text.size() * sizeof(wchar_t));

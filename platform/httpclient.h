@@ -9,7 +9,7 @@
 #include <string>
 
 // Stand-in for the network component's HTTP client, driven on the calling thread: over libcurl
-// (httpclient.cpp, one easy handle per Get) or over the system's WinHTTP on Windows
+// (httpclient.cpp, one easy handle per request) or over the system's WinHTTP on Windows
 // (winhttpclient.cpp). Get throws HttpError on any failure, so callers can use the same
 // try/catch shape whatever went wrong.
 

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 // Stand-in for the network component's HTTP client, driven on the calling thread: over libcurl
-// (httpclient.cpp, one easy handle per Get) or over the system's WinHTTP on Windows
+// (httpclient.cpp, one easy handle per request) or over the system's WinHTTP on Windows
 // (winhttpclient.cpp). Get throws HttpError on any failure, so callers can use the same
 // try/catch shape whatever went wrong.
 
@@ -16,6 +17,10 @@ class HttpError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// What both clients say when a Get goes past BodyLimit or TotalTimeout.
+inline constexpr const char* PastBodyLimit = "the reply goes past the size limit";
+inline constexpr const char* PastTotalTimeout = "the reply took longer than the time limit";
 
 // Destination of a Get. Write throws when the bytes cannot be stored.
 class OutputStream {
@@ -49,8 +54,20 @@ class HttpClient {
     int ReadTimeout = 0;
     // Milliseconds allowed for each connection itself; 0: only ReadTimeout applies.
     int ConnectTimeout = 0;
+    // The longest a whole Get may last, in milliseconds, from its start to the body's end,
+    // every hop included: a server that never stops sending, or sends a byte now and then,
+    // still ends it. 0: no limit (a video takes as long as it takes).
+    int TotalTimeout = 0;
+    // The most body bytes a Get hands on; a reply that announces more, or sends more, fails the
+    // Get, and nothing past the limit is written. 0: no limit.
+    std::int64_t BodyLimit = 0;
+    // Redirects are followed by the client itself, each Location read against the address it
+    // came from (addressresolve.h), each hop checked as the first address is.
     bool HandleRedirects = false;
     int RedirectMaximum = 15;
+    // What is read of a redirect's own body: no one reads it, so past this much the hop's
+    // connection is dropped and the redirect followed.
+    static constexpr std::int64_t RedirectBodyCap = 64 * 1024;
     // Cookies set by any reply, redirect hops included, go with this client's later requests
     // for as long as the client lives; they are kept in memory only.
     bool AllowCookies = true;
@@ -63,8 +80,8 @@ class HttpClient {
     std::function<void(std::int64_t count)> OnWork;
 
     // Fetches url into stream. Throws HttpError on a refused or timed-out connection, a reply
-    // that is not 2xx once redirects are followed, a body cut short, a failed write, or a
-    // Disconnect from another thread.
+    // that is not 2xx once redirects are followed, a body cut short or past BodyLimit, a Get
+    // past TotalTimeout, a failed write, or a Disconnect from another thread.
     void Get(const std::string& url, OutputStream& stream);
 
     // Safe to call from any thread while Get runs on another. A Disconnect that comes before
@@ -73,8 +90,18 @@ class HttpClient {
     void Disconnect();
 
   private:
-    struct Transfer;  // the state of one Get
+    struct Transfer;  // the state of one request of a Get: a redirect hop or the reply
     struct Session;   // what every Get of this client shares: its cookies above all
+
+    // What one request came back with. The request's body is already dealt with: handed to the
+    // stream for a success, dropped for a redirect the Get follows.
+    struct Reply {
+        long status = 0;
+        std::optional<std::string> location;  // its Location header, when it has one
+    };
+    // The Get's steps that both clients share (httpget.cpp): the redirects, each hop's address
+    // checked; a reply that is no success; Connected and a Disconnect's end.
+    void Follow(const std::string& url, const std::function<Reply(const std::string&)>& request);
 
     std::unique_ptr<Session> session_;
     std::atomic<bool> connected_{false};

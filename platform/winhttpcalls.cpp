@@ -1,9 +1,7 @@
 #include "winhttpcalls.h"
 
-#include <algorithm>
 #include <optional>
 
-#include "addressscheme.h"
 #include "httpclient.h"
 #include "replylength.h"
 
@@ -122,28 +120,10 @@ DWORD StatusCode(HINTERNET request) {
     return status;
 }
 
-bool IsRedirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::string RedirectTarget(const std::string& from, HINTERNET request) {
+std::optional<std::string> LocationHeader(HINTERNET request) {
     const std::optional<std::wstring> text =
         HeaderText(request, WINHTTP_QUERY_LOCATION, "reading the redirect");
-    if (!text || text->empty())
-        throw HttpError("a redirect without a Location");
-    const std::string location = Narrow(*text);
-    if (!AddressScheme(location).empty())
-        return location;
-    const std::size_t hostStart = from.find("://") + 3;
-    if (location.rfind("//", 0) == 0)
-        return from.substr(0, hostStart - 2) + location;
-    const std::size_t pathStart = std::min(from.find_first_of("/?#", hostStart), from.size());
-    if (location.rfind('/', 0) == 0)
-        return from.substr(0, pathStart) + location;
-    // Relative to the folder of the path asked for.
-    const std::size_t queryStart = std::min(from.find_first_of("?#", pathStart), from.size());
-    const std::size_t folderEnd = from.rfind('/', queryStart);
-    if (folderEnd == std::string::npos || folderEnd < pathStart)
-        return from.substr(0, pathStart) + "/" + location;
-    return from.substr(0, folderEnd + 1) + location;
+    if (!text)
+        return std::nullopt;
+    return Narrow(*text);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The WinHTTP client's small pieces, each a call or two of WinHTTP's as the client makes them:
@@ -37,6 +38,5 @@ const wchar_t* RequestVersion();
 // The reply's announced body length, or -1 when it announces none.
 std::int64_t AnnouncedLength(HINTERNET request);
 DWORD StatusCode(HINTERNET request);
-bool IsRedirect(DWORD status);
-// The address a redirect's Location names, seen from the address that was asked for.
-std::string RedirectTarget(const std::string& from, HINTERNET request);
+// The reply's Location as it came (empty when it came empty), or nothing when it has none.
+std::optional<std::string> LocationHeader(HINTERNET request);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "addressresolve.h"
 #include "addressscheme.h"
 #include "winhttpcalls.h"
 #include "winhttpcompletion.h"
@@ -34,14 +36,16 @@ struct HttpClient::Session {
 
 // One request of a Get: a redirect hop, or the reply whose body is read.
 struct HttpClient::Transfer {
-    explicit Transfer(HttpClient& owner);
+    // deadline: the GetTickCount64 the whole Get must end by; 0: none.
+    Transfer(HttpClient& owner, ULONGLONG deadline);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     // Sends the request for address and waits for the reply's headers.
     void Send(const std::string& address);
-    // Hands the body to stream, or, without one, reads it to its end and drops it.
+    // Hands the body to stream, up to the client's BodyLimit; without one (a redirect hop's), reads
+    // no more than RedirectBodyCap of it and drops that.
     void ReadBody(OutputStream* stream);
     // Waits for the call under way; throws when it failed or Disconnect came first.
     void Wait(const char* what);
@@ -53,7 +57,8 @@ struct HttpClient::Transfer {
     bool completionHandedOver = false;  // to the request's handle, which frees it
 };
 
-HttpClient::Transfer::Transfer(HttpClient& owner) : client(owner) {
+HttpClient::Transfer::Transfer(HttpClient& owner, ULONGLONG deadline) : client(owner) {
+    completion->SetDeadline(deadline);
     // A Disconnect from here on stops this request's waits; one that came before it (since the
     // Get began) stops them as well.
     AcquireSRWLockExclusive(&client.session_->lock);
@@ -79,7 +84,7 @@ HttpClient::Transfer::~Transfer() {
 
 void HttpClient::Transfer::Wait(const char* what) {
     if (!completion->Await())
-        throw HttpError("disconnected");
+        throw HttpError(completion->PastDeadline() ? PastTotalTimeout : "disconnected");
     if (const DWORD error = completion->Error())
         ThrowError(what, error);
 }
@@ -105,6 +110,7 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
     // A Stop that came before the connection was opened still ends this Get, and only this one.
     if (disconnectRequested_.exchange(false))
         throw HttpError("disconnected");
+    const ULONGLONG deadline = TotalTimeout > 0 ? GetTickCount64() + TotalTimeout : 0;
 
     std::wstring proxy;
     if (useProxy) {
@@ -137,41 +143,20 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
         session_->proxy = proxy;
     }
 
-    connected_.store(true);
-    try {
-        // Redirects are followed here rather than inside WinHTTP, so that every hop gets the
-        // same checks as the first address (no file:// or other scheme), the same time-outs and
-        // the same count, whichever redirect statuses a WinHTTP follows by itself.
-        std::string address = url;
-        for (int hop = 0;; ++hop) {
-            Transfer transfer(*this);
-            transfer.Send(address);
-            const DWORD status = StatusCode(transfer.request);
-            if (HandleRedirects && IsRedirect(status)) {
-                if (hop >= RedirectMaximum)
-                    throw HttpError("too many redirects");
-                address = RedirectTarget(address, transfer.request);
-                if (const char* refusal = AddressRefusal(address))
-                    throw HttpError(std::string("redirected: ") + refusal);
-                // The hop's body is waited for, under the read time-out, as libcurl does: a
-                // server that falls silent there fails the Get on either client.
-                transfer.ReadBody(nullptr);
-                continue;
-            }
-            if (status < 200 || status > 299)
-                throw HttpError("HTTP status " + std::to_string(status));
+    Follow(url, [this, &stream, deadline](const std::string& address) {
+        Transfer transfer(*this, deadline);
+        transfer.Send(address);
+        Reply reply{static_cast<long>(StatusCode(transfer.request)),
+                    LocationHeader(transfer.request)};
+        if (HandleRedirects && IsRedirectStatus(reply.status)) {
+            // The hop's body is waited for, under the read time-out, as the libcurl client
+            // waits for it: a server that falls silent there fails the Get on either client.
+            transfer.ReadBody(nullptr);
+        } else if (reply.status >= 200 && reply.status <= 299) {
             transfer.ReadBody(&stream);
-            break;
         }
-    } catch (const HttpError&) {
-        connected_.store(false);
-        if (disconnectRequested_.exchange(false))
-            throw HttpError("disconnected");
-        throw;
-    }
-    connected_.store(false);
-    // A Disconnect after the last byte is too late to matter.
-    disconnectRequested_.store(false);
+        return reply;
+    });
 }
 
 void HttpClient::Transfer::Send(const std::string& address) {
@@ -252,16 +237,20 @@ void HttpClient::Transfer::Send(const std::string& address) {
 
 void HttpClient::Transfer::ReadBody(OutputStream* stream) {
     const std::int64_t expected = AnnouncedLength(request);
+    const std::int64_t limit = stream ? client.BodyLimit : 0;
+    if (limit > 0 && expected > limit)
+        throw HttpError(PastBodyLimit);
     std::int64_t received = 0;
     bool announced = false;
     std::vector<char> taken(ReadBlockSize);
-    completion->StartReading(request);
+    // One byte past the limit is enough to tell a reply that goes past it.
+    completion->StartReading(request, stream ? (limit > 0 ? limit + 1 : 0) : RedirectBodyCap);
     if (!WinHttpQueryDataAvailable(request, nullptr))
         ThrowLastError("waiting for the reply");
     for (bool ended = false; !ended;) {
         const Completion::Taken block = completion->TakeBlock(taken);
         if (block.stopped)
-            throw HttpError("disconnected");
+            throw HttpError(completion->PastDeadline() ? PastTotalTimeout : "disconnected");
         if (block.error != 0)
             ThrowError("reading the reply", block.error);
         ended = block.ended;
@@ -269,6 +258,8 @@ void HttpClient::Transfer::ReadBody(OutputStream* stream) {
             ThrowLastError("waiting for the reply");
         if (!stream || block.count == 0)
             continue;
+        if (limit > 0 && received + block.count > limit)
+            throw HttpError(PastBodyLimit);
         if (!announced) {
             announced = true;
             if (client.OnWorkBegin)

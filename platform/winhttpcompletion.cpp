@@ -15,10 +15,38 @@ int DeepestCallbackNesting() {
     return deepest.load();
 }
 
+void Completion::SetDeadline(ULONGLONG deadline) {
+    Lock();
+    deadline_ = deadline;
+    Unlock();
+}
+
+bool Completion::PastDeadline() {
+    Lock();
+    const bool past = pastDeadline_;
+    Unlock();
+    return past;
+}
+
+DWORD Completion::TimeLeft() {
+    if (deadline_ == 0)
+        return INFINITE;
+    const ULONGLONG now = GetTickCount64();
+    if (now < deadline_)
+        return static_cast<DWORD>(deadline_ - now);
+    pastDeadline_ = true;
+    stopped_ = true;
+    return 0;
+}
+
 bool Completion::Await() {
     Lock();
-    while (!completed_ && !stopped_)
-        SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    while (!completed_ && !stopped_) {
+        const DWORD left = TimeLeft();
+        if (left == 0)
+            break;
+        SleepConditionVariableSRW(&changed_, &lock_, left, 0);
+    }
     const bool done = completed_;
     completed_ = false;
     Unlock();
@@ -39,16 +67,17 @@ DWORD Completion::Error() {
     return error;
 }
 
-void Completion::StartReading(HINTERNET request) {
+void Completion::StartReading(HINTERNET request, std::uint64_t limit) {
     Lock();
     request_ = request;
+    limit_ = limit;
     Unlock();
 }
 
 Completion::Taken Completion::TakeBlock(std::vector<char>& taken) {
     Lock();
     for (;;) {
-        if (stopped_ || error_ != 0)
+        if (TimeLeft() == 0 || stopped_ || error_ != 0)
             break;
         if (!reading_ && (paused_ || ended_))
             break;
@@ -133,6 +162,8 @@ void Completion::OnDataAvailable(DWORD available) {
     const DWORD room = static_cast<DWORD>(block_.size()) - filled_;
     assert(room > 0 && "asked for more while the block is full");
     wanted_ = available < room ? available : room;
+    if (limit_ > 0 && limit_ - read_ < wanted_)
+        wanted_ = static_cast<DWORD>(limit_ - read_);
     reading_ = true;
     next_ = Call::Read;
     Drive();
@@ -141,7 +172,8 @@ void Completion::OnDataAvailable(DWORD available) {
 void Completion::OnReadComplete(DWORD count) {
     reading_ = false;
     filled_ += count;
-    if (count == 0) {
+    read_ += count;
+    if (count == 0 || (limit_ > 0 && read_ >= limit_)) {
         ended_ = true;
         Wake();
     } else if (filled_ == block_.size()) {

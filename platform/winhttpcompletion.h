@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdint>
 #include <vector>
 
 // What WinHTTP's callbacks fill in for one request of the WinHTTP client, and the callbacks
@@ -44,14 +45,20 @@ constexpr DWORD ReadTakeInterval = 50;
 
 class Completion {
   public:
+    // The GetTickCount64 by which the whole Get must end (0: none): past it, every wait ends
+    // as a Disconnect ends it, and PastDeadline says why.
+    void SetDeadline(ULONGLONG deadline);
+    bool PastDeadline();
+
     // Waits for the call under way (sending, the headers) to complete; false when Disconnect
-    // came first.
+    // or the deadline came first.
     bool Await();
     void Stop();  // Disconnect came: wakes the Get from any wait
     DWORD Error();
 
-    // The body's reading, on the Get's thread: from here on the callbacks read into the block.
-    void StartReading(HINTERNET request);
+    // The body's reading, on the Get's thread: from here on the callbacks read into the block,
+    // no more than limit bytes in all (0: the whole body); with the limit read the body is over.
+    void StartReading(HINTERNET request, std::uint64_t limit);
     // What the Get takes from the callbacks.
     struct Taken {
         bool stopped = false;
@@ -60,8 +67,9 @@ class Completion {
         bool resume = false;  // the block was full: the Get asks for the next piece
         bool ended = false;   // the body is over
     };
-    // Waits until the block is full, the body ends, an error or Disconnect comes, or bytes have
-    // waited ReadTakeInterval; then swaps the block for taken (unless stopped or failed).
+    // Waits until the block is full, the body ends, an error, Disconnect or the deadline comes,
+    // or bytes have waited ReadTakeInterval; then swaps the block for taken (unless stopped or
+    // failed).
     Taken TakeBlock(std::vector<char>& taken);
 
     // Before its request is closed: no callback calls on it any more, and none is running.
@@ -79,6 +87,8 @@ class Completion {
     // The Get is woken under the lock: it cannot go on, and close the handle that frees this,
     // before the wake-up is done.
     void Wake() { WakeAllConditionVariable(&changed_); }
+    // Past the deadline the Get stops as on Disconnect; the milliseconds left otherwise.
+    DWORD TimeLeft();
 
     // The handlers run under lock.
     void OnNotice(DWORD status, void* info, DWORD length);
@@ -91,19 +101,23 @@ class Completion {
     SRWLOCK lock_ = SRWLOCK_INIT;
     CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
     bool completed_ = false;  // the call under way completed (before the body)
-    bool stopped_ = false;    // Disconnect came
+    bool stopped_ = false;    // Disconnect came, or the deadline
+    ULONGLONG deadline_ = 0;
+    bool pastDeadline_ = false;
     DWORD error_ = 0;
 
     HINTERNET request_ = nullptr;
     std::vector<char> block_ = std::vector<char>(ReadBlockSize);
-    DWORD filled_ = 0;        // bytes of block_ read so far
-    bool reading_ = false;    // a read into block_ is asked for or under way
-    bool paused_ = false;     // block_ is full: the Get asks for more once it has taken it
-    bool ended_ = false;      // the body is over
-    bool closing_ = false;    // the Get is about to close the request: no more calls
-    Call next_ = Call::None;  // the call the callbacks are to make next
-    DWORD wanted_ = 0;        // the size of the next read
-    bool driving_ = false;    // a callback is making the calls (Drive)
+    DWORD filled_ = 0;         // bytes of block_ read so far
+    std::uint64_t limit_ = 0;  // of the whole body; 0: none
+    std::uint64_t read_ = 0;   // of the whole body
+    bool reading_ = false;     // a read into block_ is asked for or under way
+    bool paused_ = false;      // block_ is full: the Get asks for more once it has taken it
+    bool ended_ = false;       // the body is over
+    bool closing_ = false;     // the Get is about to close the request: no more calls
+    Call next_ = Call::None;   // the call the callbacks are to make next
+    DWORD wanted_ = 0;         // the size of the next read
+    bool driving_ = false;     // a callback is making the calls (Drive)
     int callbacksRunning_ = 0;
 };
 

@@ -9,6 +9,8 @@
 void ConfigurePageClient(HttpClient& client) {
     client.ReadTimeout = PageReadTimeout;
     client.ConnectTimeout = PageConnectTimeout;
+    client.TotalTimeout = PageTotalTimeout;
+    client.BodyLimit = PageSizeLimit;
     client.HandleRedirects = true;
     client.AllowCookies = true;
     client.Request.UserAgent = ClassicUserAgent;

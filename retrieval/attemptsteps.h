@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class HttpClient;
@@ -11,10 +12,15 @@ class HttpClient;
 constexpr const char* PageFile = "youtube.0";  // in the current folder, kept after the attempt
 
 constexpr int PageReadTimeout = 10000;
+// A watch page is a few hundred KB and comes in a second or two. The window waits for it, so a
+// link to a large file, an endless stream or a server that drips must not hold it longer than
+// about a read time-out, nor fill the disk through the page file.
+constexpr int PageTotalTimeout = 10000;
+constexpr std::int64_t PageSizeLimit = 4 * 1024 * 1024;
 // The component waits for a dead host as long as the OS lets it; we don't freeze that long.
 constexpr int PageConnectTimeout = 10000;
 
-// The page-fetch client's settings: time-outs, redirects, cookies, the classic headers.
+// The page-fetch client's settings: time-outs, limits, redirects, cookies, the classic headers.
 void ConfigurePageClient(HttpClient& client);
 
 // Makes the videos folder if it is missing. A failure is swallowed: the worker then cannot

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "attemptsteps.h"
 #include "httpclient.h"
 #include "sharedstate.h"
 #include "support/fakedataobject.h"
@@ -53,9 +54,9 @@ class FaultTest : public WindowAttemptTest {
         }
         // Compared whole, but told in sizes: a video's bytes printed would fill the log.
         const std::string kept = ReadFile(VideoPath());
-        EXPECT_TRUE(kept == keptVideo) << "the video holds " << kept.size() << " bytes ("
-                                       << kept.substr(0, 16) << "...), not the "
-                                       << keptVideo.size() << " expected";
+        EXPECT_TRUE(kept == keptVideo)
+            << "the video holds " << kept.size() << " bytes (" << kept.substr(0, 16)
+            << "...), not the " << keptVideo.size() << " expected";
         ExpectIdle();
     }
 };
@@ -222,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {DownloadError}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FaultTest, FiftyMegabytePageStillScans) {
-    std::string page(50 * 1024 * 1024, ' ');
+// The largest page the page fetch takes, its player arguments at its very end.
+TEST_F(FaultTest, PageAtTheSizeLimitStillScans) {
+    std::string page(static_cast<std::size_t>(PageSizeLimit), ' ');
     const std::string args = VideoService::WatchPage(video_);
     page.replace(page.size() - args.size(), args.size(), args);
     service_.SetPage("/huge", page);

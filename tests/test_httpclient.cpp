@@ -150,10 +150,8 @@ TEST_F(HttpClientTest, LengthPastAnyCountIsRefused) {
     EXPECT_TRUE(out.bytes.empty());
 }
 
-#ifdef _WIN32
-// Every hop goes through the client's own check of an address, not only through what WinHTTP
-// makes of it: WinHTTP would follow a Location with a blank in it. (libcurl escapes the blank
-// and follows; it never sees such an address.)
+// Every hop goes through the client's own check of an address, not only through what the HTTP
+// library makes of it: WinHTTP would follow a Location with a blank in it, libcurl escape it.
 TEST_F(HttpClientTest, RedirectToAnAddressTheCheckRefusesEndsTheGet) {
     client_.HandleRedirects = true;
     service_.SetRedirect("/moved", Url("/a b"));
@@ -164,7 +162,6 @@ TEST_F(HttpClientTest, RedirectToAnAddressTheCheckRefusesEndsTheGet) {
     EXPECT_EQ(service_.Requests().size(), 1u);
     EXPECT_TRUE(out.bytes.empty());
 }
-#endif
 
 TEST_F(HttpClientTest, BodyWithoutLengthAnnouncesUnknownSize) {
     video_.delivery = VideoService::Delivery::WithoutLength;

@@ -94,6 +94,20 @@ VideoService::VideoService(const std::string& address)
                 });
             return;
         }
+        if (auto it = endlessReplies_.find(path); it != endlessReplies_.end()) {
+            const EndlessReply reply = it->second;
+            lock.unlock();
+            if (!reply.location.empty()) {
+                res.status = 302;
+                res.set_header("Location", reply.location);
+            }
+            res.set_chunked_content_provider(
+                "text/html", [this, reply](std::size_t, httplib::DataSink& sink) {
+                    const std::string piece(reply.pieceSize, 'x');
+                    return Nap(reply.pause) && sink.write(piece.data(), piece.size());
+                });
+            return;
+        }
         if (auto it = pages_.find(path); it != pages_.end()) {
             res.set_content(it->second, path.ends_with(".css") ? "text/css" : "text/html");
             return;
@@ -258,6 +272,11 @@ void VideoService::SetSlowRedirect(const std::string& path, const std::string& l
     std::lock_guard lock(lock_);
     slowReplies_[path] = std::move(reply);
     slowRedirects_[path] = location;
+}
+
+void VideoService::SetEndlessReply(const std::string& path, EndlessReply reply) {
+    std::lock_guard lock(lock_);
+    endlessReplies_[path] = std::move(reply);
 }
 
 bool VideoService::Nap(std::chrono::milliseconds duration) const {

@@ -59,6 +59,14 @@ class VideoService {
         std::string body;
     };
 
+    // A reply that never ends: chunks of pieceSize bytes, pause apart, for as long as the
+    // client reads; a redirect (302) to location when one is given.
+    struct EndlessReply {
+        std::string location;
+        std::size_t pieceSize = 64 * 1024;
+        std::chrono::milliseconds pause{0};
+    };
+
     // Listens on a loopback address: 127.0.0.1, or "::1" where the proxy must be an IPv6 one.
     explicit VideoService(const std::string& address = "127.0.0.1");
     ~VideoService();
@@ -86,6 +94,8 @@ class VideoService {
     void SetSlowReply(const std::string& path, SlowReply reply);
     // The same as a redirect (302) to location: its headers and body as slow as the reply says.
     void SetSlowRedirect(const std::string& path, const std::string& location, SlowReply reply);
+
+    void SetEndlessReply(const std::string& path, EndlessReply reply);
 
     std::vector<Request> Requests() const;
     // Called on the serving thread for every request as it arrives.
@@ -116,6 +126,7 @@ class VideoService {
     std::map<std::string, std::pair<std::string, std::string>> cookieGates_;
     std::map<std::string, SlowReply> slowReplies_;
     std::map<std::string, std::string> slowRedirects_;  // path, location
+    std::map<std::string, EndlessReply> endlessReplies_;
     std::vector<Request> requests_;
     std::function<void(const Request&)> observer_;
 };

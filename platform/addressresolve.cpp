@@ -1,43 +1,16 @@
 #include "addressresolve.h"
 
-#include <optional>
+#include <algorithm>
 #include <string_view>
 
 namespace {
 
-// An address in its five parts; a part that is absent differs from one that is empty ("?" alone
-// is an empty query, and it replaces the base's).
-struct Parts {
-    std::optional<std::string> scheme;
-    std::optional<std::string> authority;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-};
+bool IsAlpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-Parts Split(std::string_view text) {
-    Parts parts;
-    // A scheme is what comes before the first ':', when no '/', '?' or '#' comes earlier.
-    const std::size_t colon = text.find_first_of(":/?#");
-    if (colon != std::string_view::npos && colon > 0 && text[colon] == ':') {
-        parts.scheme = std::string(text.substr(0, colon));
-        text.remove_prefix(colon + 1);
-    }
-    if (const std::size_t hash = text.find('#'); hash != std::string_view::npos) {
-        parts.fragment = std::string(text.substr(hash + 1));
-        text = text.substr(0, hash);
-    }
-    if (const std::size_t question = text.find('?'); question != std::string_view::npos) {
-        parts.query = std::string(text.substr(question + 1));
-        text = text.substr(0, question);
-    }
-    if (text.starts_with("//")) {
-        const std::size_t end = std::min(text.find('/', 2), text.size());
-        parts.authority = std::string(text.substr(2, end - 2));
-        text.remove_prefix(end);
-    }
-    parts.path = std::string(text);
-    return parts;
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Takes "." and ".." out of a path as the steps of section 5.2.4 do, a ".." above the root
@@ -73,54 +46,110 @@ std::string RemoveDotSegments(std::string_view input) {
 }
 
 // A relative path read in the base's folder (section 5.2.3).
-std::string Merge(const Parts& base, const std::string& path) {
-    if (base.authority && base.path.empty())
+std::string Merge(const AddressParts& base, const std::string& path) {
+    if (base.HasAuthority && base.Path.empty())
         return "/" + path;
-    const std::size_t slash = base.path.rfind('/');
-    return slash == std::string::npos ? path : base.path.substr(0, slash + 1) + path;
+    const std::size_t slash = base.Path.rfind('/');
+    return slash == std::string::npos ? path : base.Path.substr(0, slash + 1) + path;
 }
 
 }  // namespace
 
-std::string ResolveReference(const std::string& base, const std::string& reference) {
-    const Parts b = Split(base);
-    const Parts r = Split(reference);
-    Parts t;
-    if (r.scheme) {
-        t.scheme = r.scheme;
-        t.authority = r.authority;
-        t.path = RemoveDotSegments(r.path);
-        t.query = r.query;
-    } else {
-        if (r.authority) {
-            t.authority = r.authority;
-            t.path = RemoveDotSegments(r.path);
-            t.query = r.query;
-        } else {
-            if (r.path.empty()) {
-                t.path = b.path;
-                t.query = r.query ? r.query : b.query;
-            } else {
-                t.path = RemoveDotSegments(r.path.starts_with('/') ? r.path : Merge(b, r.path));
-                t.query = r.query;
-            }
-            t.authority = b.authority;
+AddressParts SplitAddress(std::string_view address) {
+    AddressParts parts;
+    // A scheme is letters, digits, '+', '-', '.' before the first ':', starting with a letter.
+    std::size_t at = 0;
+    if (!address.empty() && IsAlpha(address[0])) {
+        std::size_t end = 1;
+        while (end < address.size() &&
+               (IsAlpha(address[end]) || (address[end] >= '0' && address[end] <= '9') ||
+                address[end] == '+' || address[end] == '-' || address[end] == '.'))
+            ++end;
+        if (end < address.size() && address[end] == ':') {
+            parts.HasScheme = true;
+            for (char c : address.substr(0, end))
+                parts.Scheme += Lower(c);
+            at = end + 1;
         }
-        t.scheme = b.scheme;
     }
-    t.fragment = r.fragment;
+    std::string_view rest = address.substr(at);
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        parts.HasFragment = true;
+        parts.Fragment = rest.substr(hash + 1);
+        rest = rest.substr(0, hash);
+    }
+    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        parts.HasQuery = true;
+        parts.Query = rest.substr(question + 1);
+        rest = rest.substr(0, question);
+    }
+    if (rest.starts_with("//")) {
+        parts.HasAuthority = true;
+        const std::size_t end = std::min(rest.find('/', 2), rest.size());
+        parts.Authority = rest.substr(2, end - 2);
+        rest = rest.substr(end);
+    }
+    parts.Path = rest;
+    return parts;
+}
 
+std::string JoinAddress(const AddressParts& parts) {
+    // Appended piece by piece: GCC 12 sees a false overlap in "//" + authority.
     std::string result;
-    if (t.scheme)
-        result += *t.scheme + ":";
-    if (t.authority)
-        result += "//" + *t.authority;
-    result += t.path;
-    if (t.query)
-        result += "?" + *t.query;
-    if (t.fragment)
-        result += "#" + *t.fragment;
+    if (parts.HasScheme) {
+        result += parts.Scheme;
+        result += ':';
+    }
+    if (parts.HasAuthority) {
+        result += "//";
+        result += parts.Authority;
+    }
+    result += parts.Path;
+    if (parts.HasQuery) {
+        result += '?';
+        result += parts.Query;
+    }
+    if (parts.HasFragment) {
+        result += '#';
+        result += parts.Fragment;
+    }
     return result;
+}
+
+std::string ResolveReference(std::string_view base, std::string_view reference) {
+    const AddressParts b = SplitAddress(base);
+    const AddressParts r = SplitAddress(reference);
+    // Section 5.2.2, strictly: a reference with a scheme of its own stands alone.
+    AddressParts t;
+    if (r.HasScheme) {
+        t = r;
+        t.Path = RemoveDotSegments(r.Path);
+    } else {
+        t.Scheme = b.Scheme;
+        t.HasScheme = b.HasScheme;
+        if (r.HasAuthority) {
+            t.Authority = r.Authority;
+            t.HasAuthority = true;
+            t.Path = RemoveDotSegments(r.Path);
+            t.Query = r.Query;
+            t.HasQuery = r.HasQuery;
+        } else {
+            t.Authority = b.Authority;
+            t.HasAuthority = b.HasAuthority;
+            if (r.Path.empty()) {
+                t.Path = b.Path;
+                t.Query = r.HasQuery ? r.Query : b.Query;
+                t.HasQuery = r.HasQuery || b.HasQuery;
+            } else {
+                t.Path = RemoveDotSegments(r.Path.front() == '/' ? r.Path : Merge(b, r.Path));
+                t.Query = r.Query;
+                t.HasQuery = r.HasQuery;
+            }
+        }
+    }
+    t.Fragment = r.Fragment;
+    t.HasFragment = r.HasFragment;
+    return JoinAddress(t);
 }
 
 bool IsRedirectStatus(long status) {

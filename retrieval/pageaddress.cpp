@@ -2,14 +2,6 @@
 
 namespace {
 
-bool IsAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The reference as a browser takes it from an attribute: blanks and control bytes around it
 // go, tabs and line breaks inside it too.
 std::string Cleaned(std::string_view reference) {
@@ -24,42 +16,6 @@ std::string Cleaned(std::string_view reference) {
             cleaned += c;
     }
     return cleaned;
-}
-
-// RFC 3986, 5.2.4.
-std::string RemoveDotSegments(std::string_view input) {
-    std::string output;
-    while (!input.empty()) {
-        if (input.starts_with("../")) {
-            input.remove_prefix(3);
-        } else if (input.starts_with("./")) {
-            input.remove_prefix(2);
-        } else if (input.starts_with("/./")) {
-            input.remove_prefix(2);
-        } else if (input == "/.") {
-            input = "/";
-        } else if (input.starts_with("/../") || input == "/..") {
-            input = input.size() == 3 ? std::string_view("/") : input.substr(3);
-            const std::size_t last = output.rfind('/');
-            output.erase(last == std::string::npos ? 0 : last);
-        } else if (input == "." || input == "..") {
-            input = {};
-        } else {
-            const std::size_t next = input.find('/', 1);
-            const std::size_t length = next == std::string_view::npos ? input.size() : next;
-            output.append(input.substr(0, length));
-            input.remove_prefix(length);
-        }
-    }
-    return output;
-}
-
-// RFC 3986, 5.2.3.
-std::string Merge(const AddressParts& base, const std::string& path) {
-    if (base.HasAuthority && base.Path.empty())
-        return "/" + path;
-    const std::size_t slash = base.Path.rfind('/');
-    return slash == std::string::npos ? path : base.Path.substr(0, slash + 1) + path;
 }
 
 // Blanks, control bytes, bytes past ASCII and the characters no address may hold raw,
@@ -94,109 +50,31 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-AddressParts SplitAddress(std::string_view address) {
-    AddressParts parts;
-    // A scheme is letters, digits, '+', '-', '.' before the first ':', starting with a letter.
-    std::size_t at = 0;
-    if (!address.empty() && IsAlpha(address[0])) {
-        std::size_t end = 1;
-        while (end < address.size() &&
-               (IsAlpha(address[end]) || (address[end] >= '0' && address[end] <= '9') ||
-                address[end] == '+' || address[end] == '-' || address[end] == '.'))
-            ++end;
-        if (end < address.size() && address[end] == ':') {
-            parts.HasScheme = true;
-            for (char c : address.substr(0, end))
-                parts.Scheme += Lower(c);
-            at = end + 1;
-        }
-    }
-    std::string_view rest = address.substr(at);
-    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
-        parts.HasFragment = true;
-        parts.Fragment = rest.substr(hash + 1);
-        rest = rest.substr(0, hash);
-    }
-    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
-        parts.HasQuery = true;
-        parts.Query = rest.substr(question + 1);
-        rest = rest.substr(0, question);
-    }
-    if (rest.starts_with("//")) {
-        parts.HasAuthority = true;
-        const std::size_t slash = rest.find('/', 2);
-        const std::size_t end = slash == std::string_view::npos ? rest.size() : slash;
-        parts.Authority = rest.substr(2, end - 2);
-        rest = rest.substr(end);
-    }
-    parts.Path = rest;
-    return parts;
-}
-
 std::string ResolveAddress(std::string_view baseAddress, std::string_view reference) {
-    const AddressParts base = SplitAddress(Cleaned(baseAddress));
+    const std::string base = Cleaned(baseAddress);
     std::string written = Cleaned(reference);
-    AddressParts ref = SplitAddress(written);
+    const AddressParts baseParts = SplitAddress(base);
+    const AddressParts ref = SplitAddress(written);
+    if (!ref.HasScheme && !baseParts.HasScheme)
+        return {};
     // Browsers read a backslash as a slash in the addresses of the web's own schemes.
-    const std::string& scheme = ref.HasScheme ? ref.Scheme : base.Scheme;
+    const std::string& scheme = ref.HasScheme ? ref.Scheme : baseParts.Scheme;
     if (scheme == "http" || scheme == "https") {
         const std::size_t end = written.find_first_of("?#");
         for (std::size_t i = 0; i < written.size() && i < end; ++i) {
             if (written[i] == '\\')
                 written[i] = '/';
         }
-        ref = SplitAddress(written);
     }
-    if (!ref.HasScheme && !base.HasScheme)
-        return {};
 
-    // RFC 3986, 5.2.2, strictly: a reference with a scheme of its own stands alone.
-    AddressParts target;
-    if (ref.HasScheme) {
-        target = ref;
-        target.Path = RemoveDotSegments(ref.Path);
-    } else {
-        target.Scheme = base.Scheme;
-        target.HasScheme = true;
-        if (ref.HasAuthority) {
-            target.Authority = ref.Authority;
-            target.HasAuthority = true;
-            target.Path = RemoveDotSegments(ref.Path);
-            target.Query = ref.Query;
-            target.HasQuery = ref.HasQuery;
-        } else {
-            target.Authority = base.Authority;
-            target.HasAuthority = base.HasAuthority;
-            if (ref.Path.empty()) {
-                target.Path = base.Path;
-                target.Query = ref.HasQuery ? ref.Query : base.Query;
-                target.HasQuery = ref.HasQuery || base.HasQuery;
-            } else {
-                target.Path =
-                    RemoveDotSegments(ref.Path.front() == '/' ? ref.Path : Merge(base, ref.Path));
-                target.Query = ref.Query;
-                target.HasQuery = ref.HasQuery;
-            }
-        }
-    }
+    AddressParts target = SplitAddress(ResolveReference(base, written));
+    target.HasFragment = false;  // never sent
+    target.Fragment.clear();
     // An http(s) address with a host always has a path, "/" at the least.
     if (target.HasAuthority && target.Path.empty() &&
         (target.Scheme == "http" || target.Scheme == "https"))
         target.Path = "/";
-
-    // Appended piece by piece: GCC 12 sees a false overlap in "//" + authority.
-    std::string result = target.Scheme;
-    result += ':';
-    if (target.HasAuthority) {
-        result += "//";
-        result += target.Authority;
-    }
-    result += target.Path;
-    if (target.HasQuery) {
-        result += '?';
-        result += target.Query;
-    }
-    return Encoded(result);
+    return Encoded(JoinAddress(target));
 }
 
 std::string PercentDecode(std::string_view text) {

@@ -3,21 +3,11 @@
 #include <string>
 #include <string_view>
 
-// Addresses as a page writes them, made into the absolute addresses a request is sent to. The
-// page reader's own small resolver (RFC 3986, section 5.2); pure, no I/O.
+#include "addressresolve.h"
 
-// The parts of an absolute or relative address; each "has" flag tells an empty part from a
-// missing one ("http://h/?" has an empty query, "http://h/" none).
-struct AddressParts {
-    std::string Scheme;  // lower case, without the ':'
-    std::string Authority;
-    std::string Path;
-    std::string Query;
-    std::string Fragment;
-    bool HasScheme = false, HasAuthority = false, HasQuery = false, HasFragment = false;
-};
-
-AddressParts SplitAddress(std::string_view address);
+// Addresses as a page writes them, made into the absolute addresses a request is sent to, by the
+// same reading of RFC 3986 (section 5.2) that the HTTP clients follow redirects with; pure, no
+// I/O.
 
 // The reference resolved against the base, fragment dropped (it is never sent), as the
 // request would carry it: blanks, control bytes and bytes past ASCII percent-encoded. The

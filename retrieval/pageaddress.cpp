@@ -73,7 +73,7 @@ std::string ResolveAddress(std::string_view baseAddress, std::string_view refere
     // An http(s) address with a host always has a path, "/" at the least.
     if (target.HasAuthority && target.Path.empty() &&
         (target.Scheme == "http" || target.Scheme == "https"))
-        target.Path = "/";
+        target.Path += '/';  // not = "/": GCC 12 sees a false overlap in that assignment
     return Encoded(JoinAddress(target));
 }
 

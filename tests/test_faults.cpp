@@ -4,11 +4,9 @@
 #include <aclapi.h>
 #else
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #endif
 #include <filesystem>
 #include <stdexcept>
@@ -53,9 +51,9 @@ class FaultTest : public WindowAttemptTest {
         }
         // Compared whole, but told in sizes: a video's bytes printed would fill the log.
         const std::string kept = ReadFile(VideoPath());
-        EXPECT_TRUE(kept == keptVideo) << "the video holds " << kept.size() << " bytes ("
-                                       << kept.substr(0, 16) << "...), not the "
-                                       << keptVideo.size() << " expected";
+        EXPECT_TRUE(kept == keptVideo)
+            << "the video holds " << kept.size() << " bytes (" << kept.substr(0, 16)
+            << "...), not the " << keptVideo.size() << " expected";
         ExpectIdle();
     }
 };
@@ -238,15 +236,12 @@ TEST_F(FaultTest, DiskFullMidTransferKeepsTheOldVideo) {
     GTEST_SKIP() << "Windows has no file-size limit per process to stand in for a full disk";
 #else
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Attempt(Base() + "/watch?v=" + video_.id);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    ScopedFileSizeLimit limit(1024 * 1024);
+    DroppedUrl = Base() + "/watch?v=" + video_.id;
+    attempt_.Perform(WM_START_DOWNLOAD);
+    const bool ended = WaitForTheEnd();
+    limit.Lift();
+    ASSERT_TRUE(ended) << "the attempt did not end under a full disk";
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
     ExpectCleanAndIdle();
 #endif

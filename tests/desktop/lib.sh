@@ -145,10 +145,11 @@ window_gone() {
 # main_window_shown: the program's own main window, by its process and title, is mapped, and is
 # the only such window; its id goes into $WINDOW. The toolkit makes the native window again as
 # the browser joins it, so an id taken once may go: each look at the window finds it anew.
+# (--all: xdotool otherwise takes a window that meets any one of the conditions.)
 TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"
 main_window_shown() {
   local ids
-  ids=$(x_search --onlyvisible --pid "$PROGRAM_PID" --name "^$TITLE\$") || return 1
+  ids=$(x_search --all --onlyvisible --pid "$PROGRAM_PID" --name "^$TITLE\$") || return 1
   [ "$(wc -l <<<"$ids")" -eq 1 ] || return 1
   xwininfo -id "$ids" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
   WINDOW=$ids

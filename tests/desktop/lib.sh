@@ -74,12 +74,24 @@ prepare_refusals() {
   fi
 }
 
+# start_display: a private X server that this case's clients can talk to. Once in a long row of
+# runs on a shared machine the program could not connect to the display Xvfb had just named
+# ("could not connect to display :0"): the display is asked to answer a client before the case
+# goes on, and where it does not, another server is started on the next number (the first is
+# kept until the end, so that its number stays taken).
 start_display() {
-  exec 3>"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  PIDS+=($!)
-  wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local try
+  for try in 1 2 3 4 5; do
+    exec 3>"$WORK/display$try"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    exec 3>&-
+    wait_for 20 test -s "$WORK/display$try" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display$try")"
+    wait_for 5 xdpyinfo && return 0
+    echo "display $DISPLAY answers no client of this case: starting another server" >&2
+  done
+  fail "no display of its own: five displays in a row refused this case's clients"
 }
 
 start_service() { # [extra service options]
@@ -108,8 +120,10 @@ start_program() {
   (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 60 main_window_shown ||
+  shown_or_ended() { main_window_shown || ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+  wait_for 60 shown_or_ended ||
     fail "the window did not appear: no single mapped window of process $PROGRAM_PID titled '$TITLE'"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its window appeared"
   # The window centres itself as it first shows.
   wait_for 20 window_centred ||
     fail "the window did not take its place in the screen's centre (last seen at ${X:-?},${Y:-?}, ${WIDTH:-?}x${HEIGHT:-?})"

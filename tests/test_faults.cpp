@@ -4,11 +4,9 @@
 #include <aclapi.h>
 #else
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #endif
 #include <filesystem>
 #include <stdexcept>
@@ -240,15 +238,12 @@ TEST_F(FaultTest, DiskFullMidTransferKeepsTheOldVideo) {
     GTEST_SKIP() << "Windows has no file-size limit per process to stand in for a full disk";
 #else
     // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Attempt(Base() + "/watch?v=" + video_.id);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    ScopedFileSizeLimit limit(1024 * 1024);
+    DroppedUrl = Base() + "/watch?v=" + video_.id;
+    attempt_.Perform(WM_START_DOWNLOAD);
+    const bool ended = WaitForTheEnd();
+    limit.Lift();
+    ASSERT_TRUE(ended) << "the attempt did not end under a full disk";
     EXPECT_EQ(log_.messages, std::vector<std::string>{DownloadError});
     ExpectCleanAndIdle();
 #endif

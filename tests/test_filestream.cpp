@@ -3,8 +3,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -62,17 +65,17 @@ TEST(FileStream, FailureToWriteTheRestIsReportedByClose) {
     EXPECT_THROW(stream.Close(), std::runtime_error);
 #else
     TemporaryFolder folder;
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = old;
-    tiny.rlim_cur = 4;
     TFileStream stream(folder.Path() + "/out.bin");
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ScopedFileSizeLimit limit(4);
     stream.Write("more than four bytes", 20);  // still in the buffer
-    EXPECT_THROW(stream.Close(), std::runtime_error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool thrown = false;
+    try {
+        stream.Close();
+    } catch (const std::runtime_error&) {
+        thrown = true;
+    }
+    limit.Lift();
+    EXPECT_TRUE(thrown) << "Close did not report the write that failed past the limit";
 #endif
 }
 
@@ -99,5 +102,57 @@ TEST(FileStream, NewFileIsMadeOnlyWhereTheNameIsFree) {
     std::filesystem::create_directory(folderName);
     EXPECT_THROW(TFileStream(folderName, TFileStream::NewFile), TFileStream::NameTaken);
 }
+
+#ifndef _WIN32
+// The suites' full disk: while the limit is in force a write past it fails (and does not end
+// the process); lifted, by Lift or by the end of the guard, limit and signal are as they were.
+struct LimitAsFound {
+    rlim_t soft;
+    void (*handler)(int);
+};
+LimitAsFound LimitNow() {
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    auto handler = std::signal(SIGXFSZ, SIG_DFL);
+    std::signal(SIGXFSZ, handler);
+    return {limit.rlim_cur, handler};
+}
+
+class ScopedFileSizeLimitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ScopedFileSizeLimitTest, RefusesWritesPastItThenRestores) {
+    const bool liftEarly = GetParam();
+    const LimitAsFound before = LimitNow();
+    TemporaryFolder folder;
+    const int file = open((folder.Path() + "/out.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ssize_t within = 0, past = 0;
+    int pastError = 0;
+    LimitAsFound during{};
+    {
+        ScopedFileSizeLimit limit(8);
+        within = write(file, "12345678", 8);
+        past = write(file, "9", 1);
+        pastError = errno;
+        during = LimitNow();
+        if (liftEarly)
+            limit.Lift();
+        if (liftEarly)
+            limit.Lift();  // a second time does nothing
+    }
+    const LimitAsFound after = LimitNow();
+    close(file);
+    EXPECT_EQ(within, 8);
+    EXPECT_EQ(past, -1);
+    EXPECT_EQ(pastError, EFBIG);
+    EXPECT_EQ(during.soft, 8u);
+    EXPECT_EQ(during.handler, SIG_IGN);
+    EXPECT_EQ(after.soft, before.soft);
+    EXPECT_EQ(after.handler, before.handler);
+}
+
+INSTANTIATE_TEST_SUITE_P(LiftedOrEnded, ScopedFileSizeLimitTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ByLift" : "ByItsEnd"; });
+#endif
 
 }  // namespace

@@ -23,9 +23,16 @@ def fail(message):
 
 
 def wait(find, seconds=30):
+    """Calls find until it finds something or time is up. A node that goes while the tree is
+    read (a box closing, the browser's own nodes coming and going) makes the bus answer with an
+    error: that look found nothing, and the next one reads the tree again."""
     deadline = time.monotonic() + seconds
     while True:
-        found = find()
+        try:
+            found = find()
+        except Exception as error:  # the bus's errors have no common class of their own
+            found = None
+            wait.last_error = error
         if found or time.monotonic() > deadline:
             return found
         time.sleep(0.2)
@@ -115,11 +122,16 @@ def names():
 
 def focused():
     app = application()
-    for node, _ in walk(app):
-        if states(node).contains(pyatspi.STATE_FOCUSED):
-            print("%s|%s" % (role(node), node.name))
-            return
-    print("none|")
+
+    def find():
+        for node, _ in walk(app):
+            if states(node).contains(pyatspi.STATE_FOCUSED):
+                return "%s|%s" % (role(node), node.name)
+        return "none|"
+    found = wait(find, 10)
+    if not found:
+        fail("the accessible tree could not be read: %s" % getattr(wait, "last_error", "?"))
+    print(found)
 
 
 def alert(caption, button):
@@ -179,7 +191,7 @@ def menu_closed():
         fail("the menu is still open")
 
 
-if __name__ == "__main__":
+def main():
     command = sys.argv[1] if len(sys.argv) > 1 else "tree"
     if command == "tree":
         tree()
@@ -195,3 +207,11 @@ if __name__ == "__main__":
         menu_closed()
     else:
         fail("usage: " + __doc__)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Exception as error:  # said as a failure of the case, not as a bare trace
+        fail("%s: the accessibility bus answered %s: %s"
+             % (" ".join(sys.argv[1:]), type(error).__name__, error))

@@ -6,6 +6,7 @@ source "$(dirname "$0")/a11y.sh" "$0" "$@"
 source "$(dirname "$0")/lib.sh"
 start_with_accessibility
 
+refresh_geometry
 xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
 xdotool key --clearmodifiers alt+space
 items=$(a11y menu) || { a11y tree >&2; fail "Alt+Space opened no menu a screen reader can see"; }

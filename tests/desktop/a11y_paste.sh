@@ -7,6 +7,7 @@ start_with_accessibility
 wait_for_start_page
 
 # Tab until the screen reader announces the picture.
+refresh_geometry
 xdotool windowactivate --sync "$WINDOW" 2>/dev/null || xdotool windowfocus --sync "$WINDOW"
 focus_left() { [ "$(a11y focused)" != "$1" ]; }
 for _ in 1 2 3 4 5 6 7 8; do
@@ -25,5 +26,6 @@ echo "$answer"
 grep -q "^text: Download finished. The video is saved as $WORK/app/My Videos/lichenClose.flv" <<<"$answer" ||
   fail "the question does not name the saved video"
 expect_saved_sample "$WORK/app/My Videos/lichenClose.flv" lichenClose
-wait_for 20 bash -c "! xdotool search --name '^Congratulation$'" || fail "the question did not close"
+wait_for 20 window_gone '^Congratulation$' ||
+  fail "the question did not close: a window titled 'Congratulation' is still there after 20 s"
 echo "a11y paste ok"

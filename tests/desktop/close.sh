@@ -41,7 +41,7 @@ closed_at=$SECONDS
 deadline=$((SECONDS + 5))
 while kill -0 "$PROGRAM_PID" 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || fail "the program is still running 5 s after the $WAY"
-  if xdotool search --onlyvisible --name '^(Mossgrab|Congratulation)$' >/dev/null 2>&1; then
+  if x_search --onlyvisible --name '^(Mossgrab|Congratulation)$' >/dev/null 2>&1; then
     fail "a message appeared while closing"
   fi
   sleep 0.2

@@ -19,7 +19,8 @@ wait_for_results_drawn
 
 drag_first_link_onto_picture
 
-wait_for 60 xdotool search --name '^Congratulation$' || fail "no success question"
+wait_for 60 x_search --onlyvisible --name '^Congratulation$' ||
+  fail "no success question: no mapped window titled 'Congratulation' within 60 s"
 video="$WORK/app/My Videos/mossRain001.flv"
 expect_saved_sample "$video" mossRain001
 [ -f "$WORK/youtube.0" ] || fail "no youtube.0 in the current folder"

@@ -4,7 +4,10 @@
 #   source lib.sh PROGRAM SERVICE OUTPUT_DIR
 # Screenshots go into the temporary folder and go with it; with MOSSGRAB_SCREENSHOTS=1 they are
 # kept in OUTPUT_DIR (the build's test folder) to look at.
-set -euo pipefail
+# Every way out of a case but its last line is a "FAIL:" line that says what it waited for and
+# did not see: the waits end in fail, and a command that ends the script under set -e is named
+# by the trap below.
+set -eEuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../tools/common.sh"
 
 PROGRAM=$1
@@ -23,11 +26,21 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  # In a command substitution only the line: the script around it reports the rest.
+  [ "$BASHPID" = "$$" ] || exit 1
   [ -n "${DISPLAY:-}" ] && import -window root "$OUTPUT_DIR/desktop-failure.png" 2>/dev/null || true
   echo "--- program output" >&2; tail -n 30 "$WORK/program.log" >&2 || true
   echo "--- X server" >&2; tail -n 5 "$WORK/xvfb.log" >&2 || true
   exit 1
 }
+
+# A command that stops the script under set -e: in a command substitution it only ends that,
+# and the script names the command whose value it was.
+stopped() { # STATUS LINE FILE COMMAND
+  [ "$BASHPID" = "$$" ] || exit "$1"
+  fail "line $2 of $3 stopped the case: '$4' ended with status $1"
+}
+trap 'stopped $? "$LINENO" "${BASH_SOURCE[0]##*/}" "$BASH_COMMAND"' ERR
 
 # wait_for SECONDS COMMAND...: runs the command until it succeeds or time is up.
 wait_for() {
@@ -61,12 +74,24 @@ prepare_refusals() {
   fi
 }
 
+# start_display: a private X server that this case's clients can talk to. Once in a long row of
+# runs on a shared machine the program could not connect to the display Xvfb had just named
+# ("could not connect to display :0"): the display is asked to answer a client before the case
+# goes on, and where it does not, another server is started on the next number (the first is
+# kept until the end, so that its number stays taken).
 start_display() {
-  exec 3>"$WORK/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  PIDS+=($!)
-  wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  local try
+  for try in 1 2 3 4 5; do
+    exec 3>"$WORK/display$try"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    exec 3>&-
+    wait_for 20 test -s "$WORK/display$try" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display$try")"
+    wait_for 5 xdpyinfo && return 0
+    echo "display $DISPLAY answers no client of this case: starting another server" >&2
+  done
+  fail "no display of its own: five displays in a row refused this case's clients"
 }
 
 start_service() { # [extra service options]
@@ -95,19 +120,66 @@ start_program() {
   (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
   PROGRAM_PID=$!
   PIDS+=($PROGRAM_PID)
-  wait_for 60 xdotool search --onlyvisible --name "^Mossgrab - The Easiest" ||
-    fail "the window did not appear"
-  WINDOW=$(xdotool search --onlyvisible --name "^Mossgrab - The Easiest" | tail -n1)
+  shown_or_ended() { main_window_shown || ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+  wait_for 60 shown_or_ended ||
+    fail "the window did not appear: no single mapped window of process $PROGRAM_PID titled '$TITLE'"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its window appeared"
   # The window centres itself as it first shows.
-  wait_for 20 window_centred || fail "the window did not take its place in the screen's centre"
+  wait_for 20 window_centred ||
+    fail "the window did not take its place in the screen's centre (last seen at ${X:-?},${Y:-?}, ${WIDTH:-?}x${HEIGHT:-?})"
   refresh_geometry
+}
+
+# x_search ARGUMENTS...: xdotool search, the ids it finds on stdout; status 1 when it finds none.
+# A window that goes between xdotool's listing of the windows and its look at one of them (the
+# browser's and the toolkit's short-lived windows do, as the program starts and as a box opens)
+# ends xdotool with an X error (BadWindow): then the search is made again, and only when that
+# goes on is it an error (status 2).
+x_search() {
+  local found try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    if found=$(xdotool search "$@" 2>"$WORK/xdotool.err"); then
+      echo "$found"
+      return 0
+    fi
+    grep -q 'X Error' "$WORK/xdotool.err" || return 1
+    sleep 0.1
+  done
+  cat "$WORK/xdotool.err" >&2
+  return 2
+}
+
+# window_gone PATTERN: no window's title matches PATTERN (and xdotool could tell).
+window_gone() {
+  local status=0
+  x_search --name "$1" >/dev/null || status=$?
+  [ "$status" -eq 1 ]
+}
+
+# main_window_shown: the program's own main window, by its process and title, is mapped, and is
+# the only such window; its id goes into $WINDOW. The toolkit makes the native window again as
+# the browser joins it, so an id taken once may go: each look at the window finds it anew.
+# (--all: xdotool otherwise takes a window that meets any one of the conditions.)
+TITLE="Mossgrab - The Easiest YouTube Downloader from mossgrab.example"
+main_window_shown() {
+  local ids
+  ids=$(x_search --all --onlyvisible --pid "$PROGRAM_PID" --name "^$TITLE\$") || return 1
+  [ "$(wc -l <<<"$ids")" -eq 1 ] || return 1
+  xwininfo -id "$ids" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+  WINDOW=$ids
+}
+
+# main_window_geometry: $WINDOW, X, Y, WIDTH and HEIGHT of the main window as it is now.
+main_window_geometry() {
+  local geometry
+  main_window_shown || return 1
+  geometry=$(xdotool getwindowgeometry --shell "$WINDOW" 2>/dev/null) || return 1
+  eval "$geometry"
 }
 
 # The window stands centred on the 1280 x 1024 screen, within a pixel of rounding.
 window_centred() {
-  local geometry
-  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || return 1
-  eval "$geometry"
+  main_window_geometry || return 1
   [ $((X * 2 + WIDTH - 1280)) -ge -2 ] && [ $((X * 2 + WIDTH - 1280)) -le 2 ] &&
     [ $((Y * 2 + HEIGHT - 1024)) -ge -2 ] && [ $((Y * 2 + HEIGHT - 1024)) -le 2 ]
 }
@@ -117,9 +189,8 @@ window_centred() {
 refresh_geometry() {
   BORDER=4
   CAPTION=28
-  local geometry
-  geometry=$(xdotool getwindowgeometry --shell "$WINDOW") || fail "the window went away"
-  eval "$geometry"
+  wait_for 20 main_window_geometry ||
+    fail "the main window went away: no single mapped window of process $PROGRAM_PID titled '$TITLE'"
   CLIENT_X=$((X + BORDER))
   CLIENT_Y=$((Y + BORDER + CAPTION))
 }
@@ -216,8 +287,9 @@ expect_saved_sample() {
 # Answers No to the success question: the dialog goes, the window is idle again.
 answer_success_question_no() {
   local dialog
-  dialog=$(xdotool search --name '^Congratulation$' | head -n1)
+  dialog=$(x_search --onlyvisible --name '^Congratulation$' | head -n1) ||
+    fail "no success question to answer: no mapped window titled 'Congratulation'"
   xdotool windowfocus --sync "$dialog" 2>/dev/null || true
   xdotool key Escape
-  wait_for 20 bash -c "! xdotool search --name '^Congratulation$'" || fail "the question did not close"
+  wait_for 20 window_gone '^Congratulation$' || fail "the question did not close: a window titled 'Congratulation' is still there"
 }

@@ -67,7 +67,8 @@ start_service
 start_program "$folder"
 wait_for_start_page
 drag_first_link_onto_picture
-wait_for 60 xdotool search --name '^Congratulation$' || fail "no success question"
+wait_for 60 x_search --onlyvisible --name '^Congratulation$' ||
+  fail "no success question: no mapped window titled 'Congratulation' within 60 s"
 video="$folder/My Videos/mossRain001.flv"
 expect_saved_sample "$video" mossRain001
 [ -f "$folder/youtube.0" ] || fail "no youtube.0 in the folder the menu starts it in"

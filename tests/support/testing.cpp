@@ -10,6 +10,10 @@
 
 #include "proxyvariables.h"
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 #include <wininet.h>
@@ -228,3 +232,30 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
 }
+
+#ifndef _WIN32
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+    if (getrlimit(RLIMIT_FSIZE, &previous_) != 0)
+        throw std::runtime_error("cannot read the file-size limit");
+    struct rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        std::signal(SIGXFSZ, previousHandler_);
+        throw std::runtime_error("cannot set the file-size limit");
+    }
+    inForce_ = true;
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    Lift();
+}
+
+void ScopedFileSizeLimit::Lift() {
+    if (!inForce_)
+        return;
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+    inForce_ = false;
+}
+#endif

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 // Small helpers shared by the suites. No toolkit here: the core's suites run without one.
 
 // Runs the event pumps (see ScopedEventPump) until the condition holds or the time is up;
@@ -98,3 +102,26 @@ class ScopedCurrentDirectory {
   private:
     std::string previous_;
 };
+
+#ifndef _WIN32
+// A file-size limit on this process, a full disk as the code under test meets it (a write past
+// it fails with EFBIG; SIGXFSZ, which would end the process, is ignored meanwhile), until Lift
+// or the end of the object. Lift it before asserting on what happened under it: a failing
+// assertion's report is a write too, and into a log file already past the limit it is lost,
+// leaving a bare "[  FAILED  ]" with no reason.
+class ScopedFileSizeLimit {
+  public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+    // The limit and the signal's handling as they were; once is enough, more do nothing.
+    void Lift();
+
+  private:
+    struct rlimit previous_ {};
+    void (*previousHandler_)(int) = nullptr;
+    bool inForce_ = false;
+};
+#endif

@@ -61,6 +61,10 @@ XML
   wait_for 10 grep -q '^port ' "$scratch/service.out"
   port=$(awk '/^port /{print $2}' "$scratch/service.out")
   timeout 300 "$WINE" wineboot -u >>"$scratch/wine.log" 2>&1
+  # No crash debugger (nocrashdebugger.reg says why): a crashing program ends, and the case
+  # waiting for it says what it did not see.
+  timeout 120 "$WINE" regedit /S "$(winpath "$ROOT/tests/windows/nocrashdebugger.reg")" >>"$scratch/wine.log" 2>&1 ||
+    echo "the crash debugger could not be turned off in $WINEPREFIX" >&2
   wt proxy "127.0.0.1:$port"
   mkdir -p "$scratch/app"
   cp "$PROGRAM" "$scratch/app/"

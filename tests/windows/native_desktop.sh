@@ -32,6 +32,7 @@ service_saw() { # PATH
     "$scratch/service.log" 2>/dev/null
 }
 focused_is() { wt focus; [ "$(cut -f1 "$scratch/wt.txt")" = "$1" ]; }
+focus_left() { ! focused_is "$1"; }
 
 # A case: its checks append to $problems; the case passes when there are none.
 problems=""
@@ -223,10 +224,11 @@ wt clipboard "moss in the rain"
 read -r x y <<<"$(centre_of Edit fog)"
 click_at "$x" "$y"
 road=""
+wt focus
 for _ in 1 2 3 4; do
+  was=$(cut -f1 "$scratch/wt.txt")
   xdotool key Tab
-  sleep 0.3
-  wt focus
+  wait_for 5 focus_left "$was" || true  # the road below says where it stayed
   road+="$(cut -f1 "$scratch/wt.txt") > "
 done
 # Stop is hidden while idle; the browser's own window may hold the focus inside wb1.
@@ -235,8 +237,7 @@ case "$road" in
   *) problem "Tab went: Edit > $road" ;;
 esac
 xdotool key shift+Tab shift+Tab
-sleep 0.3
-focused_is MossgrabPicture || problem "Shift+Tab twice from the box did not reach the picture"
+wait_for 5 focused_is MossgrabPicture || problem "Shift+Tab twice from the box did not reach the picture"
 xdotool key ctrl+v
 if wait_for 20 dialog_shown Mossgrab; then
   first=$(dialog_tree Mossgrab | head -1)
@@ -424,22 +425,20 @@ click_keyword_box() {
 }
 click_keyword_box
 xdotool key Tab Tab Tab
-sleep 0.5
-browser_focused ||
+wait_for 5 browser_focused ||
   problem "three Tabs from the keyword box left the keyboard with $(cut -f1 "$scratch/wt.txt"), not the browser control"
 xdotool key Tab
-sleep 0.3
-focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
+wait_for 5 focused_is Edit || problem "Tab in the browser did not go on to the keyword box"
 finish_case "browser keys: Tab activates the browser control for the user, and the next Tab leaves it"
 
 click_keyword_box
-focused_is Edit || problem "a click in the keyword box left the keyboard with $(cut -f1 "$scratch/wt.txt")"
+wait_for 5 focused_is Edit || problem "a click in the keyword box left the keyboard with $(cut -f1 "$scratch/wt.txt")"
 read -r x y <<<"$(centre_of MossgrabBrowserHost "")"
 click_at "$x" "$y"
 wait_for 5 browser_focused ||
   problem "a click in the browser left the keyboard with $(cut -f1 "$scratch/wt.txt"), not the browser control"
 click_keyword_box
-focused_is Edit || problem "a click in the keyword box did not take the keyboard back from the browser"
+wait_for 5 focused_is Edit || problem "a click in the keyword box did not take the keyboard back from the browser"
 finish_case "browser click: a click in the browser activates the control for the user, from the keyword box and back"
 
 # ---- The frame: moved and sized by the system, roll-up, maximise, the system menu ---------------
@@ -449,8 +448,11 @@ left=$(col "$line" 5) top=$(col "$line" 6)
 xdotool mousemove $((left + 300)) $((top + 16)) mousedown 1
 for step in 1 2 3 4 5; do xdotool mousemove $((left + 300 + step * 20)) $((top + 16 + step * 10)); sleep 0.1; done
 xdotool mouseup 1
-sleep 1
-list
+# at_place LEFT TOP / of_width WIDTH: the window's place or width as the window manager has
+# made it by now.
+at_place() { list; [ "$(col "$(main_line)" 5-6)" = "$(printf '%s\t%s' "$1" "$2")" ]; }
+of_width() { list; [ "$(col "$(main_line)" 7)" = "$1" ]; }
+wait_for 10 at_place $((left + 100)) $((top + 50)) || true
 line=$(main_line)
 [ "$(col "$line" 5-6)" = "$(printf '%s\t%s' $((left + 100)) $((top + 50)))" ] ||
   problem "dragging the caption by 100,50 moved the window from $left,$top to $(col "$line" 5-6)"
@@ -458,8 +460,7 @@ left=$(col "$line" 5) top=$(col "$line" 6)
 xdotool mousemove $((left + 833)) $((top + 300)) mousedown 1
 for step in 1 2 3; do xdotool mousemove $((left + 833 + step * 20)) $((top + 300)); sleep 0.1; done
 xdotool mouseup 1
-sleep 1
-list
+wait_for 10 of_width 894 || true
 line=$(main_line)
 [ "$(col "$line" 7)" = 894 ] || problem "dragging the right border by 60 made the width $(col "$line" 7)"
 client=$(main_tree | awk -F'\t' '$3 == "MossgrabClientArea"')

@@ -78,6 +78,13 @@ echo "Windows compile check: $units units, $((units - broken)) clean, $broken fa
 count 32 $((units - broken)) "$broken"
 
 # Step 2.
+# last_case_started LOG: ", in CASE" for the last case the log shows started and not ended (the
+# case a crash or the time limit stopped), or nothing.
+last_case_started() {
+  awk '/^\[ RUN      \] / {name = $4} /^\[ +(OK|FAILED|SKIPPED) +\] / {name = ""}
+       END {if (name != "") printf ", in %s", name}' "$1"
+}
+
 # wine_suite BITS BUILD LOADER SERVER WINEARCH [RUNNER...]: builds windows_tests.exe in BUILD and
 # runs it under LOADER in a prefix of its own, in what RUNNER starts (nothing, or
 # in_wine32_tree), adding its cases to the counts.
@@ -94,13 +101,16 @@ wine_suite() {
   # No .NET or HTML engine: the prefix is made without asking. A new prefix is made first, and
   # its setting up waited for: made by the suite's own start, it would go on beside the first
   # cases and take the processor from them (under qemu-i386 for longer than a page's read
-  # time-out). The suites' temporary folders go into a scratch folder made where the loader
-  # runs, and go with it.
+  # time-out). Wine's crash debugger is turned off in the prefix on every run (a prefix made
+  # before it was is mended too): a crash then ends the suite at once, its case named by the
+  # last "[ RUN      ]" line, where the debugger would wait until the time limit. The suites'
+  # temporary folders go into a scratch folder made where the loader runs, and go with it.
   "$@" env WINEPREFIX="$build/wineprefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" \
     bash -c '[ -f "$WINEPREFIX/.update-timestamp" ] || { "$1" wineboot -u; "$3" -w; } >/dev/null 2>&1
+             "$1" regedit /S "Z:${4//\//\\}" || echo "the crash debugger could not be turned off in $WINEPREFIX"
              scratch=$(mktemp -d); "$1" "$2" --gtest_shuffle "Z:${scratch//\//\\}"; status=$?; "$3" -k; rm -rf "$scratch"; exit $status' \
-    run "$loader" "$build/windows_tests.exe" "$server" \
+    run "$loader" "$build/windows_tests.exe" "$server" "$ROOT/tests/windows/nocrashdebugger.reg" \
     >"$wine_log" 2>&1
   wine_status=$?
   sed -i 's/\r$//' "$wine_log"  # the Windows C library ends its lines with CR LF
@@ -116,7 +126,7 @@ wine_suite() {
     grep -Eo '^[^0-9]*[0-9]+' | grep -Eo '[0-9]+$')
   skipped_here=${skipped_here:-0}
   if [ -z "$ran" ] || [ -z "$passed_here" ]; then
-    echo "The $bits-bit Wine suite did not finish (exit $wine_status):"
+    echo "The $bits-bit Wine suite did not finish (exit $wine_status)$(last_case_started "$wine_log"):"
     tail -20 "$wine_log"
     count "$bits" 0 1
     return

@@ -163,19 +163,20 @@ void Bench::CompareEngines() {
     std::printf("\n");
 }
 
-// The fixed cost of one client process: a transfer of an empty body.
+// The fixed cost of one client process: a transfer of a one-byte body (an empty one is a failed
+// transfer, which never replaces a video).
 void Bench::MeasureStart(Server& server) {
     constexpr int Pairs = 11;
     std::vector<OursRun> ours;
     std::vector<Child> curl;
     for (int i = 0; i < Pairs; ++i) {
-        ours.push_back(RunOurs(binDir_ + "/bench_client", "ours", server, "length", 0, false));
-        curl.push_back(RunCurl(server, "length", 0, false));
+        ours.push_back(RunOurs(binDir_ + "/bench_client", "ours", server, "length", 1, false));
+        curl.push_back(RunCurl(server, "length", 1, false));
     }
     const Summary s = Summarise(ours, curl, {});
     start_ = {s.oursWall, s.curlWall};
     std::printf(
-        "Start-up (an empty body, medians of %d pairs): wall ours %.1f ms, curl %.1f ms; "
+        "Start-up (a one-byte body, medians of %d pairs): wall ours %.1f ms, curl %.1f ms; "
         "CPU ours %.1f ms, curl %.1f ms;\n  of our wall time, %.2f ms inside Download: the rest "
         "is process start and exit (libcurl and its libraries load too)\n\n",
         Pairs, 1e3 * s.oursWall, 1e3 * s.curlWall, 1e3 * s.oursCpu, 1e3 * s.curlCpu,

@@ -142,7 +142,9 @@ TEST(LongestVideoFileName, IsWhatTheFolderLeaves) {
 #ifdef _WIN32
     const std::string deep = "C:\\" + std::string(225, 'd') + "\\My Videos";
 #else
-    const std::string deep = "/" + std::string(4060, 'd') + "/My Videos";
+    // Appended, not "/" + ...: GCC 12 sees a false overlap in that sum in a Release build.
+    std::string deep = "/";
+    deep.append(4060, 'd').append("/My Videos");
 #endif
     for (const std::string& folder : {std::string(VideosFolderName), deep}) {
         const std::size_t longest = LongestVideoFileName(folder);

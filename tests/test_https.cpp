@@ -7,18 +7,17 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "getpage.h"
 #include "httpclient.h"
 #include "sharedstate.h"
 #include "support/requestline.h"
 #include "support/testing.h"
 #include "support/tlsserver.h"
 #include "support/videoservice.h"
+#include "support/workerrun.h"
 #include "windowmessages.h"
 
 namespace {
@@ -27,14 +26,6 @@ class StringStream : public OutputStream {
   public:
     void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
     std::string bytes;
-};
-
-// The run's last word, as the window would receive it (0 until it comes).
-class OutcomeSink : public TGetPageSink {
-  public:
-    void Progress(int) override {}
-    void Posted(unsigned message) override { outcome.store(message); }
-    std::atomic<unsigned> outcome{0};
 };
 
 std::vector<std::string> FilesIn(const std::string& folder) {
@@ -48,19 +39,7 @@ class Https : public ::testing::Test {
   protected:
     Https() : proxy_(std::nullopt) { StopPressed = false; }
 
-    // Runs a worker for address to its end, as the window starts one; what it posted.
-    unsigned Download(const std::string& address) {
-        auto sink = std::make_shared<OutcomeSink>();
-        std::weak_ptr<TGetPage> running;
-        {
-            auto worker = std::make_shared<TGetPage>(address, SaveFile(), sink);
-            worker->Resume();
-            running = worker;
-        }
-        EXPECT_TRUE(WaitUntil([&] { return running.expired() && sink->outcome.load() != 0; },
-                              std::chrono::seconds(120)));
-        return sink->outcome.load();
-    }
+    unsigned Download(const std::string& address) { return RunWorkerToEnd(address, SaveFile()); }
     std::string SaveFile() const { return videos_.Path() + "/clip.mp4"; }
 
     TemporaryFolder keys_, videos_;

@@ -118,7 +118,9 @@ TestCertificates::TestCertificates(const std::string& folder) {
     const Signer byAuthority{authority.get(), authorityKey.get()};
 
     const Key key = NewKey();  // one key serves them all: only the certificates differ
-    const std::string loopback = "IP:127.0.0.1";
+    // The address as an IP name, which libcurl and Windows match, and as a DNS name too, which
+    // is all Wine's check of the name reads.
+    const std::string loopback = "IP:127.0.0.1,DNS:127.0.0.1";
     Trusted =
         WriteServer(folder, "trusted", key.get(),
                     NewCertificate(key.get(), "127.0.0.1", loopback, byAuthority, -1, 2).get());

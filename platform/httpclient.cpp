@@ -251,7 +251,8 @@ long HttpClient::Transfer::Perform(const std::string& address) {
     // stays so): a failed check fails the Get.
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Set apart from the system's store (its folder of authorities), which libcurl still reads.
+    // A test's own authorities, beside the system's: libcurl still reads the system's folder
+    // of them (its CA path) when the file is set.
     const std::string testAuthorities = TestCertificateAuthorities();
     if (!testAuthorities.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, testAuthorities.c_str());

@@ -11,6 +11,8 @@
 #      qemu-i386 in a namespace of the run's own (tools/wine32tree.sh), where a user namespace
 #      can mount its own binfmt_misc; where neither can, one line says so.
 #      MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit runs out anyway.
+#      The suite's https cases speak to mossgrab-tls-service, started here on Linux (it is built
+#      in the plain build's tree, build/) and named to the suite in MOSSGRAB_TLS_SERVICE.
 #   3. the native program (win32/): built for 32- and 64-bit Windows, the 32-bit one the very
 #      program the zip ships, and both run under Wine in desktop tests (native.sh).
 # Each unit compiled and each suite case counts as one check. Ends with the 64-bit and the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,7 +46,20 @@ std::string Trimmed(std::string_view value) {
                : std::string(value.substr(start, end + 1 - start));
 }
 
+std::mutex testAuthoritiesLock;
+std::string testAuthorities;  // under testAuthoritiesLock
+
+std::string TestCertificateAuthorities() {
+    std::lock_guard lock(testAuthoritiesLock);
+    return testAuthorities;
+}
+
 }  // namespace
+
+void SetTestCertificateAuthorities(const std::string& pemFile) {
+    std::lock_guard lock(testAuthoritiesLock);
+    testAuthorities = pemFile;
+}
 
 struct HttpClient::Transfer {
     HttpClient* client;
@@ -233,6 +247,15 @@ long HttpClient::Transfer::Perform(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // The peer's certificate and its name are checked (libcurl's default, said here so that it
+    // stays so): a failed check fails the Get.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A test's own authorities, beside the system's: libcurl still reads the system's folder
+    // of them (its CA path) when the file is set.
+    const std::string testAuthorities = TestCertificateAuthorities();
+    if (!testAuthorities.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, testAuthorities.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReceiveBufferSize);

@@ -41,6 +41,15 @@ struct HttpProxySettings {
     int ProxyPort = 0;
 };
 
+#ifndef _WIN32
+// For tests alone: a PEM file of certificate authorities that https servers are checked against
+// besides the system's, so that a server on 127.0.0.1 with a certificate made for the test can
+// be trusted; empty (as the program leaves it): the system's alone. The check itself is made
+// either way. For every client of the process, from its next request on. (The Windows client
+// trusts what the system's root store holds: its tests add their authority there.)
+void SetTestCertificateAuthorities(const std::string& pemFile);
+#endif
+
 class HttpClient {
   public:
     HttpClient();

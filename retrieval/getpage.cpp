@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "addressscheme.h"
 #include "fileplacing.h"
 #include "filestream.h"
 #include "httpclient.h"
@@ -111,7 +112,9 @@ void TGetPage::Download() {
         try {
             std::string host;
             int port = 0;
-            GetProxyFor("http", host, port);
+            // An https address goes through the proxy the system names for https; any other
+            // through the one for http, as a watch page's video always has.
+            GetProxyFor(AddressScheme(FURL) == "https" ? "https" : "http", host, port);
             if (port != 0) {
                 client->ProxyParams.ProxyServer = host;
                 client->ProxyParams.ProxyPort = port;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "pageaddress.h"
 #include "videopaths.h"
 #include "watchpage.h"
@@ -139,12 +143,82 @@ void ForEachParameter(std::string_view header, Visit visit) {
     }
 }
 
+// windows-1252's letters in 0x80..0x9F, which iso-8859-1 leaves to control codes. The five
+// bytes it leaves unused are no letter: U+FFFD, which a name then holds as "_".
+constexpr char16_t Windows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& text, char32_t letter) {
+    if (letter < 0x80) {
+        text += static_cast<char>(letter);
+    } else if (letter < 0x800) {
+        text += static_cast<char>(0xC0 | (letter >> 6));
+        text += static_cast<char>(0x80 | (letter & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | (letter >> 12));
+        text += static_cast<char>(0x80 | ((letter >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (letter & 0x3F));
+    }
+}
+
 std::string WithoutFolder(std::string name) {
     const std::size_t slash = name.find_last_of("/\\");
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 }  // namespace
+
+std::string TextAsUtf8(std::string_view text, std::string_view charset) {
+    std::string name;
+    for (char c : charset) {
+        if (c != ' ' && c != '\t' && c != '"')
+            name += Lower(c);
+    }
+    const bool windows1252 = name == "windows-1252" || name == "cp1252" || name == "x-cp1252";
+    const bool latin1 = name == "iso-8859-1" || name == "iso8859-1" || name == "latin1" ||
+                        name == "iso_8859-1" || name == "l1" || name == "us-ascii";
+    if (!windows1252 && !latin1)
+        return std::string(text);
+    std::string utf8;
+    utf8.reserve(text.size() * 2);
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        // The web reads a page declared iso-8859-1 as windows-1252; so does this.
+        const char16_t high = byte >= 0x80 && byte < 0xA0 ? Windows1252High[byte - 0x80] : 0;
+        AppendUtf8(utf8, high ? high : byte);
+    }
+    return utf8;
+}
+
+std::string TitleInSystemCodePage(std::string_view utf8) {
+#ifdef _WIN32
+    if (utf8.empty())
+        return {};
+    // Bytes that are no UTF-8 become U+FFFD, which no 8-bit code page has: "_" below.
+    const int size = static_cast<int>(utf8.size());
+    const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    if (wideLength <= 0)
+        return std::string(utf8.size(), '_');
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), wideLength);
+    // A system whose code page is UTF-8 has every letter; it takes neither flag nor default.
+    const bool utf8System = GetACP() == CP_UTF8;
+    const DWORD flags = utf8System ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* missing = utf8System ? nullptr : "_";
+    const int length =
+        WideCharToMultiByte(CP_ACP, flags, wide.data(), wideLength, nullptr, 0, missing, nullptr);
+    if (length <= 0)
+        return std::string(utf8.size(), '_');
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, flags, wide.data(), wideLength, narrow.data(), length, missing,
+                        nullptr);
+    return narrow;
+#else
+    return std::string(utf8);
+#endif
+}
 
 std::string MediaFileExtension(std::string_view mediaAddress, std::string_view mediaType) {
     const std::string extension = PathExtension(mediaAddress);
@@ -197,20 +271,23 @@ std::string SafeVideoFileName(std::string_view title, std::string_view extension
 
 std::string DirectLinkTitle(std::string_view contentDisposition, std::string_view address) {
     std::string plain, extended;
+    std::string charset;
     ForEachParameter(contentDisposition, [&](const std::string& name, std::string_view value) {
         if (name == "filename*" && extended.empty()) {
             // charset'language'percent-encoded-bytes
             const std::size_t first = value.find('\'');
             const std::size_t second =
                 first == std::string_view::npos ? first : value.find('\'', first + 1);
-            if (second != std::string_view::npos)
+            if (second != std::string_view::npos) {
                 extended = PercentDecode(ParameterValue(value.substr(second + 1)));
+                charset = value.substr(0, first);
+            }
         } else if (name == "filename" && plain.empty()) {
             plain = ParameterValue(value);
         }
     });
     if (!extended.empty())
-        return WithoutFolder(extended);
+        return WithoutFolder(TextAsUtf8(extended, charset));
     if (!plain.empty())
         return WithoutFolder(plain);
     const std::string_view path = AddressPath(address);
@@ -219,7 +296,7 @@ std::string DirectLinkTitle(std::string_view contentDisposition, std::string_vie
 
 std::string DirectLinkFileName(std::string_view contentDisposition, std::string_view address,
                                std::string_view contentType, std::size_t longestName) {
-    const std::string title = DirectLinkTitle(contentDisposition, address);
+    const std::string title = TitleInSystemCodePage(DirectLinkTitle(contentDisposition, address));
     const std::size_t dot = title.rfind('.');
     std::string extension;
     for (char c : title.substr(dot == std::string::npos ? title.size() : dot + 1))

@@ -20,6 +20,18 @@
 
 constexpr const char* UntitledVideoName = "video";
 
+// Text from the web in UTF-8: the text as it is when the charset says UTF-8, or says nothing
+// (the web's default); windows-1252 and iso-8859-1 (their aliases too) brought into UTF-8. Any
+// other charset is taken for UTF-8 as well: its letters that are not end up as "_" in a name.
+std::string TextAsUtf8(std::string_view text, std::string_view charset);
+
+// A title in UTF-8 brought into the 8-bit code page the program's file names are in. On Windows
+// that is the system code page (CP_ACP): a letter it lacks, or a byte that is no UTF-8, becomes
+// "_", never a "?" (reserved in names) nor a look-alike that means another letter ("\uFF0F", the
+// wide solidus, is no "/"). Elsewhere names are UTF-8 already: the text as it is. A title takes
+// this step before SafeVideoFileName.
+std::string TitleInSystemCodePage(std::string_view utf8);
+
 // The extension, with its dot: the media address's own when it is a media one, else the one
 // its media type (parameters and case ignored) names, else ".mp4".
 std::string MediaFileExtension(std::string_view mediaAddress, std::string_view mediaType);
@@ -36,11 +48,12 @@ std::string SafeVideoFileName(std::string_view title, std::string_view extension
                               std::size_t longestName);
 
 // What a direct link's reply calls its file: the Content-Disposition's filename* (RFC 5987,
-// percent-decoded, its charset taken as given) or filename, without any folder; else the last
-// segment of the address's path, percent-decoded. Empty when neither says.
+// percent-decoded, in UTF-8 by TextAsUtf8 of its charset) or filename, without any folder; else the
+// last segment of the address's path, percent-decoded. Empty when neither says.
 std::string DirectLinkTitle(std::string_view contentDisposition, std::string_view address);
 
-// The whole name of a direct link's file: its DirectLinkTitle, with the extension that title
-// has when it is a media one, else MediaFileExtension of the address and the reply's type.
+// The whole name of a direct link's file: its DirectLinkTitle in the system code page, with the
+// extension that title has when it is a media one, else MediaFileExtension of the address and the
+// reply's type.
 std::string DirectLinkFileName(std::string_view contentDisposition, std::string_view address,
                                std::string_view contentType, std::size_t longestName);

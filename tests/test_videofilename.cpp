@@ -2,6 +2,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "videofilename.h"
 #include "videopaths.h"
 #include "watchpage.h"
@@ -13,6 +17,26 @@ std::string Repeated(const std::string& piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i)
         text += piece;
     return text;
+}
+
+// What a name holds here: its UTF-8 on Linux, its windows-1252 bytes on Windows (Wine's code page
+// in the test runs; the Windows rows need that one).
+std::string OnThisSystem(const std::string& onLinux, const std::string& onWindows) {
+#ifdef _WIN32
+    static_cast<void>(onLinux);
+    return onWindows;
+#else
+    static_cast<void>(onWindows);
+    return onLinux;
+#endif
+}
+
+bool CodePageIsTheTestOne() {
+#ifdef _WIN32
+    return GetACP() == 1252;
+#else
+    return true;
+#endif
 }
 
 struct NameCase {
@@ -129,11 +153,99 @@ INSTANTIATE_TEST_SUITE_P(
         DirectLinkCase{"ExtendedFileNameWins",
                        "attachment; filename=\"rates.mp4\"; "
                        "filename*=UTF-8''%E2%82%AC%20rates.mp4",
-                       "https://h/dl", "video/mp4", "\xE2\x82\xAC rates.mp4"},
+                       "https://h/dl", "video/mp4",
+                       OnThisSystem("\xE2\x82\xAC rates.mp4", "\x80 rates.mp4")},
+        DirectLinkCase{"ExtendedFileNameLatin1", "attachment; filename*=ISO-8859-1''caf%E9.mp4",
+                       "https://h/dl", "video/mp4", OnThisSystem("caf\xC3\xA9.mp4", "caf\xE9.mp4")},
+        DirectLinkCase{"LetterTheCodePageLacks",
+                       "attachment; filename*=UTF-8''%E6%97%A5%E6%9C%AC.webm", "https://h/dl",
+                       "video/mp4", OnThisSystem("\xE6\x97\xA5\xE6\x9C\xAC.webm", "__.webm")},
+        DirectLinkCase{"WideSolidusInTheSegment", "", "https://h/v/a%EF%BC%8F..%EF%BC%8Fb.mp4",
+                       "video/mp4",
+                       OnThisSystem("a\xEF\xBC\x8F..\xEF\xBC\x8F"
+                                    "b.mp4",
+                                    "a_.._b.mp4")},
         DirectLinkCase{"QuotedEscapesAndSemicolon", "attachment; filename=\"a\\\"b; c.mov\"",
                        "https://h/dl", "video/mp4", "a_b; c.mov"},
         DirectLinkCase{"FolderInDispositionDropped", "inline; filename=\"..\\\\..\\\\win.ini\"",
                        "https://h/dl", "video/mp4", "win.ini.mp4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CodePageCase {
+    const char* name;
+    friend void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.name; }
+    std::string utf8, windows1252;
+};
+
+class CodePageTable : public ::testing::TestWithParam<CodePageCase> {};
+
+// On Linux every title stays as it is; on Windows it is in the code page, with "_" for what the
+// code page has no letter for, and never a look-alike.
+TEST_P(CodePageTable, TitleIsInTheSystemCodePage) {
+    if (!CodePageIsTheTestOne())
+        GTEST_SKIP() << "the rows are windows-1252's; this system's code page is another";
+    const auto& c = GetParam();
+    EXPECT_EQ(TitleInSystemCodePage(c.utf8), OnThisSystem(c.utf8, c.windows1252));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodePageTable,
+    ::testing::Values(CodePageCase{"Ascii", "A clip", "A clip"}, CodePageCase{"Empty", "", ""},
+                      CodePageCase{"Accented", "Caf\xC3\xA9 cr\xC3\xA8me", "Caf\xE9 cr\xE8me"},
+                      CodePageCase{"EuroInTheHighControlRange", "\xE2\x82\xAC 5", "\x80 5"},
+                      CodePageCase{"LettersTheCodePageLacks",
+                                   "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "___"},
+                      CodePageCase{"InvalidByte",
+                                   "a\xFF"
+                                   "b",
+                                   "a_b"},
+                      CodePageCase{"CutSequence", "ab\xC3", "ab_"},
+                      CodePageCase{"WideSolidusIsNoSeparator",
+                                   "a\xEF\xBC\x8F"
+                                   "b",
+                                   "a_b"},
+                      CodePageCase{"WideQuestionMarkIsNoQuestionMark", "why\xEF\xBC\x9F", "why_"},
+                      CodePageCase{"LookAlikeLetterIsNoPlainLetter",
+                                   "\xC4\x80"
+                                   "dam",
+                                   "_dam"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A title of letters the code page lacks still makes a name, by the rules that follow.
+TEST(CodePageTitle, GoesThroughTheNameRules) {
+    if (!CodePageIsTheTestOne())
+        GTEST_SKIP() << "the row is windows-1252's; this system's code page is another";
+    const std::string title =
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xEF\xBC\x8F"
+        "etc\xEF\xBC\x8Fpasswd";
+    EXPECT_EQ(SafeVideoFileName(TitleInSystemCodePage(title), ".mp4", 255),
+              OnThisSystem(title + ".mp4", "___ _etc_passwd.mp4"));
+}
+
+struct CharsetCase {
+    const char* name;
+    friend void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
+    std::string text, charset, expected;
+};
+
+class CharsetTable : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetTable, TextComesInUtf8) {
+    const auto& c = GetParam();
+    EXPECT_EQ(TextAsUtf8(c.text, c.charset), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharsetTable,
+    ::testing::Values(CharsetCase{"Utf8AsItIs", "caf\xC3\xA9", "UTF-8", "caf\xC3\xA9"},
+                      CharsetCase{"NoneSaidIsUtf8", "caf\xC3\xA9", "", "caf\xC3\xA9"},
+                      CharsetCase{"Latin1", "caf\xE9 \xFF", "ISO-8859-1", "caf\xC3\xA9 \xC3\xBF"},
+                      CharsetCase{"Latin1ReadAsTheWebReadsIt", "\x93hi\x94", "iso-8859-1",
+                                  "\xE2\x80\x9Chi\xE2\x80\x9D"},
+                      CharsetCase{"Windows1252Quoted", "\x80\x9F", " \"Windows-1252\"",
+                                  "\xE2\x82\xAC\xC5\xB8"},
+                      CharsetCase{"UnusedByteIsNoLetter", "a\x81", "windows-1252", "a\xEF\xBF\xBD"},
+                      CharsetCase{"OtherCharsetAsItIs", "\x82\xA0", "shift_jis", "\x82\xA0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The room a folder leaves is what SavePathFits takes, with this system's own limits: the

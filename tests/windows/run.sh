@@ -11,6 +11,8 @@
 #      qemu-i386 in a namespace of the run's own (tools/wine32tree.sh), where a user namespace
 #      can mount its own binfmt_misc; where neither can, one line says so.
 #      MOSSGRAB_WINDOWS_64_ONLY=1 leaves the 32-bit runs out anyway.
+#      The suite's https cases speak to mossgrab-tls-service, started here on Linux (it is built
+#      in the plain build's tree, build/) and named to the suite in MOSSGRAB_TLS_SERVICE.
 #   3. the native program (win32/): built for 32- and 64-bit Windows, the 32-bit one the very
 #      program the zip ships, and both run under Wine in desktop tests (native.sh).
 # Each unit compiled and each suite case counts as one check. Ends with the 64-bit and the
@@ -142,6 +144,32 @@ wine_suite() {
 # Wine's wininet also reads http_proxy when the registry has the proxy off.
 clear_proxy_variables
 
+# The servers of the suite's https cases: mossgrab-tls-service, a Linux program of the plain
+# build (no TLS server builds for Windows here), with certificates it makes in a scratch folder.
+# Named to the suite in MOSSGRAB_TLS_SERVICE; without it those cases are skipped and say why.
+tls_folder=$(mktemp -d)
+tls_pid=""
+stop_tls_service() {
+  [ -n "$tls_pid" ] && kill "$tls_pid" 2>/dev/null && wait "$tls_pid" 2>/dev/null
+  rm -rf "$tls_folder"
+}
+trap stop_tls_service EXIT
+if configure_and_build plain "$ROOT/build" --target mossgrab-tls-service >"$tls_folder/build.log" 2>&1; then
+  "$ROOT/build/tests/mossgrab-tls-service" "$tls_folder" >"$tls_folder/service.txt" 2>&1 &
+  tls_pid=$!
+  for _ in $(seq 100); do grep -q '^authority=' "$tls_folder/service.txt" && break; sleep 0.1; done
+  if grep -q '^authority=' "$tls_folder/service.txt"; then
+    MOSSGRAB_TLS_SERVICE=$(head -1 "$tls_folder/service.txt")
+    export MOSSGRAB_TLS_SERVICE
+  else
+    echo "The https service did not start: the https cases are skipped"
+    cat "$tls_folder/service.txt"
+  fi
+else
+  echo "The https service could not be built: the https cases are skipped"
+  tail -20 "$tls_folder/build.log"
+fi
+
 BUILD64=$ROOT/build-windows64
 wine64_loader=/usr/lib/wine/wine64  # wine64 puts its loader outside PATH
 if [ ! -x "$wine64_loader" ]; then
@@ -175,6 +203,8 @@ case "$way" in
       count 32 0 1
     else
       echo "Wine suite, 32-bit: Wine's 32-bit loader of $(wine32_tree_path), under $(wine32_tree_qemu_version)"
+      # The tree runs in a network of its own, where the https service is not.
+      unset MOSSGRAB_TLS_SERVICE
       wine_suite 32 "$BUILD32" "$ROOT/tools/wine32tree-wine" "$ROOT/tools/wine32tree-wineserver" \
         win32 in_wine32_tree
     fi ;;

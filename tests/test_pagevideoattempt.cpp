@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "downloadattempt.h"
 #include "sharedstate.h"
 #include "support/windowattempt.h"
@@ -38,11 +42,26 @@ class PageVideoAttempt : public WindowAttemptTest {
     std::string SavedPath(const std::string& name) const {
         return dir_ + "My Videos" + PathSeparator + name;
     }
+    // The names as the program's own 8-bit calls see them: in the system code page on Windows,
+    // where std::filesystem would give them in UTF-8.
     std::vector<std::string> SavedNames() const {
         std::vector<std::string> names;
+#ifdef _WIN32
+        WIN32_FIND_DATAA found;
+        const HANDLE search = FindFirstFileA((dir_ + "My Videos\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return names;
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+#else
         if (std::filesystem::exists(dir_ + "My Videos"))
             for (const auto& entry : std::filesystem::directory_iterator(dir_ + "My Videos"))
                 names.push_back(entry.path().filename().string());
+#endif
         return names;
     }
     // The requests for this path (query left out), in order.

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -63,12 +65,18 @@ struct HttpClient::Transfer {
     bool timedOut = false;
     bool pastBodyLimit = false;
     bool lengthTooLarge = false;
+    // What the reply says of itself, gathered line by line for OnReplyHeaders.
+    HttpReplyHeaders headers{};
+    bool stoppedAtHeaders = false;  // OnReplyHeaders ended the Get before the body
+    std::exception_ptr headersHookFailure{};
 
     // Sends the request for address and hands the reply's body on; the reply's status.
     long Perform(const std::string& address);
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
+    // The blank line after a reply's headers; false when the Get is to end there.
+    bool OnHeadersEnd();
     static int OnRequestReady(void* user, char*, char*, int, int);
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 };
@@ -147,24 +155,52 @@ std::size_t HttpClient::Transfer::OnHeader(char* data, std::size_t size, std::si
     t->lastActivity = Clock::now();
     const std::size_t bytes = size * count;
     const std::string_view line(data, bytes);
-    if (line.starts_with("HTTP/"))
-        t->location.reset();  // an interim reply's headers are not the final one's
-    constexpr std::string_view LocationName = "location:";
-    if (bytes > LocationName.size() &&
-        LowerCase(line.substr(0, LocationName.size())) == LocationName)
-        t->location = Trimmed(line.substr(LocationName.size()));
-    // libcurl reads a length past its count as no length at all and the body to the
-    // connection's end; the WinHTTP client refuses it, and so does this one.
-    constexpr std::string_view Name = "content-length:";
-    if (bytes > Name.size()) {
-        if (LowerCase(line.substr(0, Name.size())) == Name &&
-            ReplyLength(std::string_view(data + Name.size(), bytes - Name.size())) ==
-                ReplyLengthTooLarge) {
+    if (line.starts_with("HTTP/")) {
+        // An interim reply's headers are not the final one's.
+        t->location.reset();
+        std::string address = std::move(t->headers.FinalAddress);
+        t->headers = HttpReplyHeaders{};
+        t->headers.FinalAddress = std::move(address);
+    }
+    if (Trimmed(line).empty())
+        return t->OnHeadersEnd() ? bytes : 0;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return bytes;
+    const std::string name = LowerCase(line.substr(0, colon));
+    const std::string_view value = line.substr(colon + 1);
+    if (name == "location")
+        t->location = Trimmed(value);
+    else if (name == "content-type")
+        t->headers.ContentType = Trimmed(value);
+    else if (name == "content-disposition")
+        t->headers.ContentDisposition = Trimmed(value);
+    else if (name == "content-length") {
+        // libcurl reads a length past its count as no length at all and the body to the
+        // connection's end; the WinHTTP client refuses it, and so does this one.
+        t->headers.ContentLength = ReplyLength(value);
+        if (t->headers.ContentLength == ReplyLengthTooLarge) {
             t->lengthTooLarge = true;
             return 0;
         }
     }
     return bytes;
+}
+
+bool HttpClient::Transfer::OnHeadersEnd() {
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // Interim replies, redirects and failures have no body anyone reads.
+    if (status < 200 || status > 299)
+        return true;
+    headers.Status = status;
+    try {
+        stoppedAtHeaders = !client->TakeReplyHeaders(headers);
+    } catch (...) {
+        headersHookFailure = std::current_exception();
+        return false;
+    }
+    return !stoppedAtHeaders;
 }
 
 int HttpClient::Transfer::OnRequestReady(void* user, char*, char*, int, int) {
@@ -206,6 +242,7 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
             throw HttpError("cannot create an HTTP session");
         Transfer transfer{
             .client = this, .curl = handle.get(), .stream = &stream, .deadline = deadline};
+        transfer.headers.FinalAddress = address;
         const long status = transfer.Perform(address);
         return Reply{status, transfer.location};
     });
@@ -237,6 +274,8 @@ long HttpClient::Transfer::Perform(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, ReceiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    if (!request.Referer.empty())
+        curl_easy_setopt(curl, CURLOPT_REFERER, request.Referer.c_str());
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (client->AllowCookies) {
@@ -285,8 +324,12 @@ long HttpClient::Transfer::Perform(const std::string& address) {
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && hopBodyCapped))
+    // A hop's body past its cap, or a reply the caller wanted only the headers of, ends the
+    // request early on purpose; the dropped connection goes with the handle.
+    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && (hopBodyCapped || stoppedAtHeaders)))
         return status;
+    if (headersHookFailure)
+        std::rethrow_exception(headersHookFailure);
     if (writeFailed)
         throw HttpError("cannot store the reply: " + writeError);
     if (lengthTooLarge)

@@ -31,6 +31,7 @@ class OutputStream {
 
 struct HttpRequestSettings {
     std::string UserAgent;
+    std::string Referer;              // empty: none; sent on every request of a Get
     std::string Accept;               // empty: no Accept header of our own
     std::string ContentType;          // empty: no Content-Type header
     std::int64_t ContentLength = -1;  // -1: not sent
@@ -39,6 +40,15 @@ struct HttpRequestSettings {
 struct HttpProxySettings {
     std::string ProxyServer;  // a host name or address, IPv6 without brackets; empty: direct
     int ProxyPort = 0;
+};
+
+// What the final reply of a Get (after its redirects) says of itself, before its body.
+struct HttpReplyHeaders {
+    long Status = 0;
+    std::string FinalAddress;  // the address that reply came from
+    std::string ContentType;
+    std::string ContentDisposition;
+    std::int64_t ContentLength = -1;  // -1: not announced
 };
 
 class HttpClient {
@@ -78,11 +88,19 @@ class HttpClient {
     // first bytes arrive, then the running byte count after every received block.
     std::function<void(std::int64_t expected)> OnWorkBegin;
     std::function<void(std::int64_t count)> OnWork;
+    // Called once per Get, on the final 2xx reply, before any of its body reaches the stream.
+    // Returning false ends the Get there, as a success: nothing written, the body left unread
+    // and its connection dropped, so a caller can look at what an address is without fetching
+    // it.
+    std::function<bool(const HttpReplyHeaders&)> OnReplyHeaders;
 
     // Fetches url into stream. Throws HttpError on a refused or timed-out connection, a reply
     // that is not 2xx once redirects are followed, a body cut short or past BodyLimit, a Get
     // past TotalTimeout, a failed write, or a Disconnect from another thread.
     void Get(const std::string& url, OutputStream& stream);
+
+    // The final reply's headers of the last Get; Status 0 when it had none.
+    const HttpReplyHeaders& LastReply() const { return lastReply_; }
 
     // Safe to call from any thread while Get runs on another. A Disconnect that comes before
     // Get has opened its connection still ends that Get, so a Stop is never lost in the gap.
@@ -99,11 +117,15 @@ class HttpClient {
         long status = 0;
         std::optional<std::string> location;  // its Location header, when it has one
     };
+    // A 2xx reply's headers are in: kept as LastReply, then shown to OnReplyHeaders; false when
+    // the Get is to end there.
+    bool TakeReplyHeaders(HttpReplyHeaders headers);
     // The Get's steps that both clients share (httpget.cpp): the redirects, each hop's address
     // checked; a reply that is no success; Connected and a Disconnect's end.
     void Follow(const std::string& url, const std::function<Reply(const std::string&)>& request);
 
     std::unique_ptr<Session> session_;
+    HttpReplyHeaders lastReply_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> disconnectRequested_{false};
 };

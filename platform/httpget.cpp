@@ -2,9 +2,12 @@
 #include "addressscheme.h"
 #include "httpclient.h"
 
+#include <utility>
+
 void HttpClient::Follow(const std::string& url,
                         const std::function<Reply(const std::string&)>& request) {
     connected_.store(true);
+    lastReply_ = HttpReplyHeaders{};
     try {
         // Redirects are followed here rather than inside libcurl or WinHTTP, so that every hop
         // gets the same checks as the first address (no file:// or other scheme), the same
@@ -35,4 +38,18 @@ void HttpClient::Follow(const std::string& url,
     connected_.store(false);
     // A Disconnect after the last byte is too late to matter.
     disconnectRequested_.store(false);
+}
+
+bool HttpClient::TakeReplyHeaders(HttpReplyHeaders headers) {
+    lastReply_ = std::move(headers);
+    if (!OnReplyHeaders)
+        return true;
+    // Whatever the caller's look fails with fails the Get the way everything else does.
+    try {
+        return OnReplyHeaders(lastReply_);
+    } catch (const HttpError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw HttpError(e.what());
+    }
 }

@@ -80,16 +80,16 @@ namespace {
 // A header's text, read into a buffer of the size WinHTTP names for it (a fixed one would
 // refuse a long value the shared parser takes, a Content-Length with many leading zeros say);
 // nothing when the reply has no such header.
-std::optional<std::wstring> HeaderText(HINTERNET request, DWORD query, const char* what) {
+std::optional<std::wstring> HeaderText(HINTERNET request, DWORD query, const char* what,
+                                       const wchar_t* name = WINHTTP_HEADER_NAME_BY_INDEX) {
     DWORD size = 0;
-    if (WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                            &size, WINHTTP_NO_HEADER_INDEX) ||
+    if (WinHttpQueryHeaders(request, query, name, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                            WINHTTP_NO_HEADER_INDEX) ||
         GetLastError() != ERROR_INSUFFICIENT_BUFFER)
         return std::nullopt;
     std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    if (!WinHttpQueryHeaders(request, query, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
-                             WINHTTP_NO_HEADER_INDEX))
+    if (!WinHttpQueryHeaders(request, query, name, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
         ThrowLastError(what);
     text.resize(size / sizeof(wchar_t));
     return text;
@@ -126,4 +126,11 @@ std::optional<std::string> LocationHeader(HINTERNET request) {
     if (!text)
         return std::nullopt;
     return Narrow(*text);
+}
+
+std::string HeaderValue(HINTERNET request, const wchar_t* name) {
+    // By its name: Wine's table of known headers has no Content-Disposition.
+    const std::optional<std::wstring> text =
+        HeaderText(request, WINHTTP_QUERY_CUSTOM, "reading the reply", name);
+    return text ? Narrow(*text) : std::string();
 }

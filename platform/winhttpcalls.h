@@ -38,5 +38,7 @@ const wchar_t* RequestVersion();
 // The reply's announced body length, or -1 when it announces none.
 std::int64_t AnnouncedLength(HINTERNET request);
 DWORD StatusCode(HINTERNET request);
+// A header of the reply as it came, by its name; empty when it has none.
+std::string HeaderValue(HINTERNET request, const wchar_t* name);
 // The reply's Location as it came (empty when it came empty), or nothing when it has none.
 std::optional<std::string> LocationHeader(HINTERNET request);

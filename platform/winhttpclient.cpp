@@ -153,7 +153,14 @@ void HttpClient::Get(const std::string& url, OutputStream& stream) {
             // waits for it: a server that falls silent there fails the Get on either client.
             transfer.ReadBody(nullptr);
         } else if (reply.status >= 200 && reply.status <= 299) {
-            transfer.ReadBody(&stream);
+            // Declining the body leaves it unread: the request's closing drops the connection.
+            if (TakeReplyHeaders(
+                    {.Status = reply.status,
+                     .FinalAddress = address,
+                     .ContentType = HeaderValue(transfer.request, L"Content-Type"),
+                     .ContentDisposition = HeaderValue(transfer.request, L"Content-Disposition"),
+                     .ContentLength = AnnouncedLength(transfer.request)}))
+                transfer.ReadBody(&stream);
         }
         return reply;
     });
@@ -221,6 +228,8 @@ void HttpClient::Transfer::Send(const std::string& address) {
     // Any type when the caller names none, as libcurl sends it.
     AddHeader(request, "Accept: " + (client.Request.Accept.empty() ? std::string("*/*")
                                                                    : client.Request.Accept));
+    if (!client.Request.Referer.empty())
+        AddHeader(request, "Referer: " + client.Request.Referer);
     if (!client.Request.ContentType.empty())
         AddHeader(request, "Content-Type: " + client.Request.ContentType);
     if (client.Request.ContentLength >= 0)

@@ -3,8 +3,127 @@
 #include "fileplacing.h"
 #include "filestream.h"
 #include "httpclient.h"
+#include "videofilename.h"
 #include "videopaths.h"
 #include "watchpage.h"
+#include "webpagevideo.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Stops the client's Gets at the headers of a reply that is no page, for as long as it lives;
+// what those headers said is kept.
+class HeaderStop {
+  public:
+    HeaderStop(HttpClient& client, bool stopAtAny) : client_(client) {
+        client_.OnReplyHeaders = [this, stopAtAny](const HttpReplyHeaders& reply) {
+            const ReplyContent content = ClassifyReply(reply.ContentType, reply.FinalAddress);
+            if (!stopAtAny && content == ReplyContent::NotVideo)
+                return true;
+            content_ = content;
+            return false;
+        };
+    }
+    ~HeaderStop() { client_.OnReplyHeaders = nullptr; }
+    HeaderStop(const HeaderStop&) = delete;
+    HeaderStop& operator=(const HeaderStop&) = delete;
+
+    // What the reply was, when the Get stopped at its headers.
+    std::optional<ReplyContent> Stopped() const { return content_; }
+
+  private:
+    HttpClient& client_;
+    std::optional<ReplyContent> content_;
+};
+
+class DiscardStream : public OutputStream {
+  public:
+    void Write(const char*, std::size_t) override {}
+};
+
+// The page file as it came, every byte: the forms of today's pages are read from the raw text.
+std::string ReadRawPageFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The outcome for a video saved as fileName, or the path's refusal.
+AttemptOutcome SavedAs(const std::string& address, const std::string& fileName,
+                       const std::string& executableDirectory, std::string referer) {
+    AttemptOutcome outcome;
+    const std::string savePath = VideoFileSavePath(executableDirectory, fileName);
+    if (!SavePathFits(savePath)) {
+        outcome.Result = AttemptOutcome::SavePathTooLong;
+        return outcome;
+    }
+    outcome.Result = AttemptOutcome::PageFetched;
+    outcome.DownloadAddress = address;
+    outcome.SavePath = savePath;
+    outcome.Referer = std::move(referer);
+    return outcome;
+}
+
+AttemptOutcome Refused(AttemptOutcome::Kind kind) {
+    AttemptOutcome outcome;
+    outcome.Result = kind;
+    return outcome;
+}
+
+// What an address of unknown kind is, by the headers of its reply alone; nothing when it
+// cannot be reached.
+std::optional<HttpReplyHeaders> TryByHeaders(HttpClient& pageClient, const std::string& address,
+                                             const std::string& referer) {
+    const HeaderStop stop(pageClient, true);
+    const std::string ownReferer = std::exchange(pageClient.Request.Referer, referer);
+    std::optional<HttpReplyHeaders> reply;
+    try {
+        DiscardStream nowhere;
+        pageClient.Get(address, nowhere);
+        reply = pageClient.LastReply();
+    } catch (const std::exception&) {
+        // An address the page names but no server answers names no video either.
+    }
+    pageClient.Request.Referer = ownReferer;
+    return reply;
+}
+
+// A page without player arguments: the video it names by the forms of today's web.
+AttemptOutcome ReadTodaysPage(HttpClient& pageClient, const std::string& executableDirectory) {
+    const std::string pageAddress = pageClient.LastReply().FinalAddress;
+    const PageVideo video = ReadPageVideo(ReadRawPageFile(PageFile), pageAddress);
+    std::string type = video.Type;
+    switch (video.What) {
+        case PageVideo::None:
+            return Refused(AttemptOutcome::NoPlayerArguments);
+        case PageVideo::StreamsInPieces:
+            return Refused(AttemptOutcome::StreamsInPieces);
+        case PageVideo::ToBeTried: {
+            const std::optional<HttpReplyHeaders> reply =
+                TryByHeaders(pageClient, video.Address, pageAddress);
+            const ReplyContent content =
+                reply ? ClassifyReply(reply->ContentType, reply->FinalAddress)
+                      : ReplyContent::NotVideo;
+            if (content == ReplyContent::StreamsInPieces)
+                return Refused(AttemptOutcome::StreamsInPieces);
+            if (content != ReplyContent::Video)
+                return Refused(AttemptOutcome::NoPlayerArguments);
+            type = BareMediaType(reply->ContentType);
+            break;
+        }
+        case PageVideo::MediaFile:
+            break;
+    }
+    const std::string name =
+        SafeVideoFileName(video.Title, MediaFileExtension(video.Address, type),
+                          LongestVideoFileName(VideosFolder(executableDirectory)));
+    return SavedAs(video.Address, name, executableDirectory, pageAddress);
+}
+
+}  // namespace
 
 void ConfigurePageClient(HttpClient& client) {
     client.ReadTimeout = PageReadTimeout;
@@ -29,15 +148,26 @@ bool MentionsHttp(const std::string& droppedText) {
 
 AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
                               const std::string& executableDirectory) {
-    AttemptOutcome outcome;
+    std::optional<ReplyContent> notAPage;
     try {
+        // A direct link's body is the worker's to fetch, never the window's thread's.
+        const HeaderStop stop(pageClient, false);
         TFileStream page(PageFile);
         pageClient.Get(link, page);
         page.Close();
+        notAPage = stop.Stopped();
     } catch (const std::exception&) {
         // No page file in the current folder, or no page: the same failure to the user.
-        outcome.Result = AttemptOutcome::FetchFailed;
-        return outcome;
+        return Refused(AttemptOutcome::FetchFailed);
+    }
+    if (notAPage == ReplyContent::StreamsInPieces)
+        return Refused(AttemptOutcome::StreamsInPieces);
+    if (notAPage == ReplyContent::Video) {
+        const HttpReplyHeaders& reply = pageClient.LastReply();
+        const std::string name =
+            DirectLinkFileName(reply.ContentDisposition, reply.FinalAddress, reply.ContentType,
+                               LongestVideoFileName(VideosFolder(executableDirectory)));
+        return SavedAs(reply.FinalAddress, name, executableDirectory, {});
     }
 
     std::string pageText;
@@ -47,19 +177,11 @@ AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
         // An unreadable page has no player arguments either.
     }
     const PlayerArguments args = ScanWatchPage(pageText);
+    if (args.Block.empty())
+        return ReadTodaysPage(pageClient, executableDirectory);
     // The id names the file, so an id that is no plain file name is as bad as no arguments.
-    if (args.Block.empty() || !IsSafeVideoId(args.VideoId)) {
-        outcome.Result = AttemptOutcome::NoPlayerArguments;
-        return outcome;
-    }
+    if (!IsSafeVideoId(args.VideoId))
+        return Refused(AttemptOutcome::NoPlayerArguments);
     // Else the worker could not make its file, and the user would be told to check the network.
-    const std::string savePath = VideoSavePath(executableDirectory, args.VideoId);
-    if (!SavePathFits(savePath)) {
-        outcome.Result = AttemptOutcome::SavePathTooLong;
-        return outcome;
-    }
-    outcome.Result = AttemptOutcome::PageFetched;
-    outcome.DownloadAddress = FormDownloadAddress(args);
-    outcome.SavePath = savePath;
-    return outcome;
+    return SavedAs(FormDownloadAddress(args), VideoFileName(args.VideoId), executableDirectory, {});
 }

@@ -36,13 +36,20 @@ struct AttemptOutcome {
         FetchFailed,        // no page: the address, the network or the page file failed
         NoPlayerArguments,  // a page, but no usable video id and tokens in it
         SavePathTooLong,    // a usable id, but too long for a file of its name in the folder
+        StreamsInPieces,    // the link or the page's only video is a stream in pieces
     };
     Kind Result = FetchFailed;
     std::string DownloadAddress;
     std::string SavePath;
+    // The page the video was found on, for the download's Referer; empty for a watch page and a
+    // direct link.
+    std::string Referer;
 };
 
-// Fetches the link into the page file with the page client, joins its lines and scans it for
-// the player arguments.
+// Fetches the link into the page file with the page client. A reply that is itself a video (a
+// direct link) is taken at its headers, its body left to the worker; a stream in pieces is
+// refused there too. A page is joined and scanned for the player arguments first; a page
+// without them is read for a video named by today's web forms (webpagevideo.h), an address
+// of unknown kind tried by its headers alone.
 AttemptOutcome FetchWatchPage(HttpClient& pageClient, const std::string& link,
                               const std::string& executableDirectory);

@@ -93,6 +93,18 @@ const char* FolderProblemText(ExecutableFolder::Trouble problem) {
     }
 }
 
+// Why a fetched link gives no video to save.
+const char* RefusalText(AttemptOutcome::Kind refusal) {
+    switch (refusal) {
+        case AttemptOutcome::SavePathTooLong:
+            return TextVideoPathTooLong;
+        case AttemptOutcome::StreamsInPieces:
+            return TextStreamsInPieces;
+        default:
+            return TextBadPage;
+    }
+}
+
 }  // namespace
 
 // One of the attempt's calls on the stack. The outermost, as it returns, carries out a close
@@ -251,13 +263,14 @@ void TDownloadAttempt::StartDownload() {
     }
     view_.EnableSearchButton(true);
     if (outcome.Result != AttemptOutcome::PageFetched) {
-        Say(outcome.Result == AttemptOutcome::SavePathTooLong ? TextVideoPathTooLong : TextBadPage);
+        Say(RefusalText(outcome.Result));
         BackToIdle();
         return;
     }
 
     auto worker = std::make_shared<TGetPage>(outcome.DownloadAddress, outcome.SavePath, reports_,
                                              transferReadTimeout_, placingPatience_);
+    worker->Referer = outcome.Referer;
     Worker = worker;
     SavePath = outcome.SavePath;
     transferring_ = true;

@@ -23,6 +23,10 @@ constexpr const char* TextNoUrl = "Please type URL correctly";
 constexpr const char* TextDownloadError =
     "Download error, please check your internet connection and retry";
 constexpr const char* TextBadPage = "The YouTube URL is not correct, Please Retype URL";
+// A link, or the only video a page names, that is a stream in pieces (a manifest): nothing to
+// save as one file.
+constexpr const char* TextStreamsInPieces =
+    "This page streams its video in pieces, which Mossgrab cannot save. Please try another page";
 constexpr const char* CaptionFinished = "Congratulation";
 // Why nothing can be saved beside the program (Windows only: see ExecutableFolder).
 constexpr const char* TextFolderNotInCodePage =

@@ -118,6 +118,7 @@ void TGetPage::Download() {
             }
             client->ReadTimeout = readTimeout_;
             client->Request.UserAgent = ClassicUserAgent;
+            client->Request.Referer = Referer;
             client->HandleRedirects = true;
             client->OnWorkBegin = [this](std::int64_t expected) { DoWorkBegin(expected); };
             client->OnWork = [this](std::int64_t count) { DoWork(count); };

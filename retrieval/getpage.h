@@ -58,6 +58,9 @@ class TGetPage : public std::enable_shared_from_this<TGetPage> {
     // The download address and the final file path, fixed at creation.
     const std::string URL;
     const std::string SaveFile;
+    // The page the video was found on, sent as the download's Referer (hosts that serve a page's
+    // video only to its own page look at it); empty: none. Set before Resume.
+    std::string Referer;
 
     // Performs the transfer into a scratch file beside SaveFile and puts it in place; sets
     // Success, or NotPlaced when the video arrived but could not be put in place because

@@ -19,7 +19,11 @@ std::string VideosFolder(const std::string& executableDirectory) {
 }
 
 std::string VideoSavePath(const std::string& executableDirectory, const std::string& videoId) {
-    return VideosFolder(executableDirectory) + PathSeparator + VideoFileName(videoId);
+    return VideoFileSavePath(executableDirectory, VideoFileName(videoId));
+}
+
+std::string VideoFileSavePath(const std::string& executableDirectory, const std::string& fileName) {
+    return VideosFolder(executableDirectory) + PathSeparator + fileName;
 }
 
 std::string VideosFolderToOpen(const std::string& executableDirectory) {

@@ -17,6 +17,8 @@ constexpr const char* VideosFolderName = "My Videos";
 std::string VideosFolder(const std::string& executableDirectory);
 // The video's file: "<executable directory>My Videos<separator><id>.flv".
 std::string VideoSavePath(const std::string& executableDirectory, const std::string& videoId);
+// A video's file under a whole name, extension included: "<...>My Videos<separator><name>".
+std::string VideoFileSavePath(const std::string& executableDirectory, const std::string& fileName);
 // What the shell is asked to open after a download: the videos folder with a trailing separator.
 std::string VideosFolderToOpen(const std::string& executableDirectory);
 

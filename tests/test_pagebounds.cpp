@@ -69,13 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       {DownloadError},
                       false},
+        // A large file that is no video: a video's is left to the worker at its headers
+        // (test_pagevideoattempt), anything else is read as a page, within the limits.
         PageBoundCase{"ToALargeFile",
                       [](PageBoundsTest& t) {
-                          VideoService::Video large;
-                          large.id = "large";
-                          large.size = std::uint64_t{1} << 30;
-                          t.Service().AddVideo(large);
-                          return t.Link("/videos/large.flv");
+                          t.Service().SetMediaFile("/archive.zip",
+                                                   {"application/zip", "", std::uint64_t{1} << 30});
+                          return t.Link("/archive.zip");
                       },
                       {DownloadError},
                       false},

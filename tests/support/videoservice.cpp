@@ -45,7 +45,8 @@ VideoService::VideoService(const std::string& address)
     server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         Record({req.method, req.target, req.get_header_value("Host"),
                 req.get_header_value("User-Agent"), req.get_header_value("Accept"),
-                req.get_header_value("Content-Type"), req.get_header_value("Cookie")});
+                req.get_header_value("Content-Type"), req.get_header_value("Cookie"),
+                req.get_header_value("Referer")});
         const std::string path = PathOf(req.path);
 
         std::unique_lock lock(lock_);
@@ -102,14 +103,33 @@ VideoService::VideoService(const std::string& address)
                 res.set_header("Location", reply.location);
             }
             res.set_chunked_content_provider(
-                "text/html", [this, reply](std::size_t, httplib::DataSink& sink) {
+                reply.contentType, [this, reply](std::size_t, httplib::DataSink& sink) {
                     const std::string piece(reply.pieceSize, 'x');
                     return Nap(reply.pause) && sink.write(piece.data(), piece.size());
                 });
             return;
         }
         if (auto it = pages_.find(path); it != pages_.end()) {
-            res.set_content(it->second, path.ends_with(".css") ? "text/css" : "text/html");
+            const auto type = pageTypes_.find(path);
+            res.set_content(it->second, type != pageTypes_.end() ? type->second
+                                        : path.ends_with(".css") ? "text/css"
+                                                                 : "text/html");
+            return;
+        }
+        if (auto it = mediaFiles_.find(path); it != mediaFiles_.end()) {
+            const MediaFile file = it->second;
+            lock.unlock();
+            if (!file.contentDisposition.empty())
+                res.set_header("Content-Disposition", file.contentDisposition);
+            res.set_content_provider(
+                file.size, file.contentType,
+                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    char block[64 * 1024];
+                    const std::size_t n = std::min<std::size_t>(length, sizeof block);
+                    for (std::size_t i = 0; i < n; ++i)
+                        block[i] = SyntheticByte(offset + i);
+                    return sink.write(block, n);
+                });
             return;
         }
         if (auto it = pageFunctions_.find(path); it != pageFunctions_.end()) {
@@ -239,6 +259,17 @@ void VideoService::AddVideo(const Video& video) {
 void VideoService::SetPage(const std::string& path, std::string content) {
     std::lock_guard lock(lock_);
     pages_[path] = std::move(content);
+}
+
+void VideoService::SetPage(const std::string& path, std::string content, std::string contentType) {
+    std::lock_guard lock(lock_);
+    pages_[path] = std::move(content);
+    pageTypes_[path] = std::move(contentType);
+}
+
+void VideoService::SetMediaFile(const std::string& path, MediaFile file) {
+    std::lock_guard lock(lock_);
+    mediaFiles_[path] = std::move(file);
 }
 
 void VideoService::SetPageFunction(const std::string& path, PageFunction make) {

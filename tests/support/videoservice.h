@@ -48,6 +48,15 @@ class VideoService {
         std::string accept;
         std::string contentType;
         std::string cookie;
+        std::string referer;
+    };
+
+    // A file served whole with its Content-Length: size synthetic bytes (SyntheticByte), under
+    // the given Content-Type and, when not empty, Content-Disposition.
+    struct MediaFile {
+        std::string contentType = "video/mp4";
+        std::string contentDisposition;
+        std::uint64_t size = 0;
     };
 
     // A reply that keeps the client waiting: the headers come after headersAfter, the first
@@ -65,6 +74,7 @@ class VideoService {
         std::string location;
         std::size_t pieceSize = 64 * 1024;
         std::chrono::milliseconds pause{0};
+        std::string contentType = "text/html";
     };
 
     // Listens on a loopback address: 127.0.0.1, or "::1" where the proxy must be an IPv6 one.
@@ -80,6 +90,9 @@ class VideoService {
     void AddVideo(const Video& video);
     // Serves exactly these bytes at this path (query ignored), with status 200.
     void SetPage(const std::string& path, std::string content);
+    // The same under this Content-Type.
+    void SetPage(const std::string& path, std::string content, std::string contentType);
+    void SetMediaFile(const std::string& path, MediaFile file);
     // Serves what the function makes of the request target (as sent) at this path.
     using PageFunction = std::function<std::string(const std::string& target)>;
     void SetPageFunction(const std::string& path, PageFunction make);
@@ -120,6 +133,8 @@ class VideoService {
     mutable std::mutex lock_;
     std::map<std::string, Video> videos_;
     std::map<std::string, std::string> pages_;
+    std::map<std::string, std::string> pageTypes_;
+    std::map<std::string, MediaFile> mediaFiles_;
     std::map<std::string, PageFunction> pageFunctions_;
     std::map<std::string, int> statuses_;
     std::map<std::string, std::string> redirects_;

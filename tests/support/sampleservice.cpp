@@ -4,7 +4,9 @@
 //
 // Beside the service's watch pages, each sample is also offered as the rest of the web offers
 // videos: /page/<id>, a nature diary's page that names the clip by Open Graph (og:video, a
-// relative address, and og:title), found by a search for "diary".
+// relative address, and og:title), found by a search for "diary"; and /clip/<id>, a direct
+// link to a file of 2 MiB and a few bytes, served as video/mp4 with a Content-Disposition file
+// name: "<title>.mp4".
 //
 //   mossgrab-sample-service [--samples DIR] [--log FILE] [--stall yes] [--slow yes]
 //
@@ -200,6 +202,11 @@ int main(int argc, char** argv) {
             video.delivery = VideoService::Delivery::Slow;
         service.AddVideo(video);
         service.SetPage("/page/" + s.id, DiaryPage(s));
+        VideoService::MediaFile clip;
+        clip.contentType = "video/mp4";
+        clip.contentDisposition = "attachment; filename=\"" + s.title + ".mp4\"";
+        clip.size = 2 * 1024 * 1024 + 321;
+        service.SetMediaFile("/clip/" + s.id, clip);
     }
 
     service.SetPage("/style.css", Style);

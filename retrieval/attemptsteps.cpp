@@ -15,8 +15,8 @@
 
 namespace {
 
-// Stops the client's Gets at the headers of a reply that is no page, for as long as it lives;
-// what those headers said is kept.
+// For as long as it lives, stops the client's Gets at the headers of a reply that is a video or
+// a stream in pieces (of any reply, with stopAtAny), and keeps what that reply was.
 class HeaderStop {
   public:
     HeaderStop(HttpClient& client, bool stopAtAny) : client_(client) {

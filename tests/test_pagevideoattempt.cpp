@@ -102,6 +102,20 @@ TEST_P(PageVideoSaved, AsTheWatchPageIsSaved) {
 }
 
 const SavedCase SavedCases[] = {
+    // The watch page is read as it always was, whatever else it names.
+    {"WatchPageThatAlsoNamesAVideo",
+     [](VideoService& s) {
+         VideoService::Video watched;
+         watched.id = "w4tchPage01";
+         watched.size = ClipSize;
+         s.AddVideo(watched);
+         ServeClip(s, "/media/og.mp4");
+         std::string page = VideoService::WatchPage(watched);
+         page.insert(page.find("</head>"), R"(<meta property="og:video" content="/media/og.mp4">)");
+         s.SetPage("/watching", page);
+         return std::string("/watching");
+     },
+     "w4tchPage01.flv", "/videos/w4tchPage01.flv", ""},
     {"DirectLinkNamedByItsReply",
      [](VideoService& s) {
          ServeClip(s, "/files/clip", "video/webm", "attachment; filename=\"Our trip.webm\"");
@@ -124,10 +138,11 @@ const SavedCase SavedCases[] = {
          return std::string("/article");
      },
      "Boats_ a _day_ out_in.mp4", "/media/og.mp4", "/article"},
+    // Its title runs over two lines: read from the page's raw text, the line end is a blank.
     {"VideoWithSources",
      [](VideoService& s) {
          ServeClip(s, "/media/clip.webm", "video/webm");
-         s.SetPage("/sources", Page("<title>  Two   sources </title>",
+         s.SetPage("/sources", Page("<title>  Two\r\nsources </title>",
                                     R"(<video controls><source src="/live/clip.m3u8"
  type="application/x-mpegURL"><source type="video/webm" src="/media/clip.webm"></video>)"));
          return std::string("/sources");
@@ -234,7 +249,7 @@ TEST_F(PageVideoAttempt, LargeDirectLinkIsLeftToTheWorker) {
     log_.answerYes = false;
     DroppedUrl = Url("/files/long.mp4");
     attempt_.Perform(WM_START_DOWNLOAD);
-    EXPECT_EQ(ReadFile(dir_ + "youtube.0"), "");
+    EXPECT_EQ(std::filesystem::file_size(dir_ + "youtube.0"), 0u);
     EXPECT_TRUE(view_.panelShown);
     ASSERT_TRUE(WaitForTheEnd(std::chrono::minutes(5)));
 

@@ -1,8 +1,8 @@
 // One transfer through the worker's own path, in a process of its own so that the benchmark
 // can take its CPU time and peak memory from wait4 alone:
-//   bench_client URL FILE
-// runs TGetPage::Download (the ".down" file, the rename onto FILE, the gauge's reports) on
-// this thread and prints one line:
+//   bench_client URL FILE [REFERER]
+// runs TGetPage::Download (with REFERER as the page a direct link was found on, when given) (the
+// ".down" file, the rename onto FILE, the gauge's reports) on this thread and prints one line:
 //   ok updates=U last=P placing_ns=N download_ns=D hwm_kib=K
 // U is the number of progress reports, P the last percentage, N the time of the
 // rename that put the file in place, D the time of the whole Download call (what the
@@ -67,8 +67,8 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_client URL FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: bench_client URL FILE [REFERER]\n");
         return 2;
     }
     // The worker honours the desktop's proxy variables; the benchmark server is on the
@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
         // on this thread.
         worker.FURL = worker.URL;
         worker.FSaveFile = worker.SaveFile;
+        if (argc == 4)
+            worker.Referer = argv[3];
         const long long start = NowNs();
         worker.Download();
         downloadNs = NowNs() - start;

@@ -1,6 +1,9 @@
 // The loopback video server of the transfer benchmark: serves N bytes from memory at
-//   /length/N   with a Content-Length
-//   /chunked/N  chunked, without a length
+//   /length/N     with a Content-Length
+//   /chunked/N    chunked, without a length
+//   /get_video/N  a redirect (303) to /length/N, as the service's get_video answers
+//   /direct/N     the bytes of /length/N as a file a direct link names: video/mp4, with a
+//                 Content-Disposition file name (the socket engines only)
 // on 127.0.0.1 only. Prints "port P" once it listens and serves until it is killed. After
 // each reply it prints "served cpu_us=C", C being the process's CPU time so far, so that
 // the benchmark can show how little of a transfer's time the server needs.
@@ -39,6 +42,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pattern.h"
@@ -51,7 +55,7 @@ constexpr std::size_t BlockSize = PatternPeriod;
 constexpr std::size_t ChunkSize = 1024 * 1024;
 static_assert(BlockSize % ChunkSize == 0);
 
-enum class Form { Length, Chunked };
+enum class Form { Length, Chunked, Redirect, Direct };
 
 struct Request {
     Form form;
@@ -67,13 +71,15 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
 }
 
 std::optional<Request> ParsePath(std::string_view path) {
-    constexpr std::string_view length = "/length/", chunked = "/chunked/";
-    if (path.starts_with(length)) {
-        if (auto size = ParseSize(path.substr(length.size())))
-            return Request{Form::Length, *size};
-    } else if (path.starts_with(chunked)) {
-        if (auto size = ParseSize(path.substr(chunked.size())))
-            return Request{Form::Chunked, *size};
+    constexpr std::pair<std::string_view, Form> forms[] = {{"/length/", Form::Length},
+                                                           {"/chunked/", Form::Chunked},
+                                                           {"/get_video/", Form::Redirect},
+                                                           {"/direct/", Form::Direct}};
+    for (const auto& [prefix, form] : forms) {
+        if (path.starts_with(prefix)) {
+            if (auto size = ParseSize(path.substr(prefix.size())))
+                return Request{form, *size};
+        }
     }
     return {};
 }
@@ -141,7 +147,9 @@ std::string Hex(std::uint64_t value) {
     return std::string(text, end);
 }
 
-void ServeSocket(int sock, const Body& body) {
+// False for a redirect: its reply is not the end of a transfer, and the driver reads one
+// "served" line per transfer.
+bool ServeSocket(int sock, const Body& body) {
     // Read the request head; the benchmark's clients send a few hundred bytes at most.
     std::string head;
     char buffer[4096];
@@ -150,7 +158,7 @@ void ServeSocket(int sock, const Body& body) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return;
+            return true;
         head.append(buffer, static_cast<std::size_t>(got));
     }
     std::optional<Request> request;
@@ -162,18 +170,31 @@ void ServeSocket(int sock, const Body& body) {
     if (!request) {
         SendAll(sock, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
                 false);
-        return;
+        return true;
     }
-    // One request per connection, as each benchmark client makes exactly one.
+    // One request per connection, as each benchmark client makes exactly one (a redirect ends
+    // its connection too, so the client opens another for the video).
+    if (request->form == Form::Redirect) {
+        SendAll(sock,
+                "HTTP/1.1 303 See Other\r\nLocation: /length/" + std::to_string(request->size) +
+                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                false);
+        return false;
+    }
     std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
-    if (request->form == Form::Length) {
+    if (request->form == Form::Direct) {
+        reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\n"
+            "Content-Disposition: attachment; filename=\"A clip.mp4\"\r\n";
+    }
+    if (request->form != Form::Chunked) {
         reply += "Content-Length: " + std::to_string(request->size) + "\r\n";
         reply += "Connection: close\r\n\r\n";
         // The head goes out with the first block of the body, not in a segment of its own.
         if (!SendAll(sock, reply, request->size > 0))
-            return;
+            return true;
         SendBody(sock, body, 0, request->size);
-        return;
+        return true;
     }
     reply += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     std::uint64_t at = 0;
@@ -182,12 +203,13 @@ void ServeSocket(int sock, const Body& body) {
         // The CRLF that ends a chunk travels with the next chunk's size line.
         reply += Hex(n) + "\r\n";
         if (!SendAll(sock, reply, true) || !SendBody(sock, body, at, n))
-            return;
+            return true;
         reply = "\r\n";
         at += n;
     }
     reply += "0\r\n\r\n";
     SendAll(sock, reply, false);
+    return true;
 }
 
 int RunSocket(bool sendfile) {
@@ -232,10 +254,11 @@ int RunSocket(bool sendfile) {
         const int one = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::thread([sock, body] {
-            ServeSocket(sock, body);
+            const bool transfer = ServeSocket(sock, body);
             ::shutdown(sock, SHUT_WR);
             ::close(sock);
-            ReportServed();
+            if (transfer)
+                ReportServed();
         }).detach();
     }
 }

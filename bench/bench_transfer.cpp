@@ -56,12 +56,14 @@ class Bench {
     static void CheckSaved(const std::string& who, const std::string& path, std::uint64_t size,
                            bool content);
     OursRun RunOurs(const std::string& program, const std::string& who, Server& server,
-                    const std::string& form, std::uint64_t size, bool check, bool replace = false);
+                    const std::string& form, std::uint64_t size, bool check, bool replace = false,
+                    const std::string& referer = {});
     Child RunCurl(Server& server, const std::string& form, std::uint64_t size, bool check);
     Child RunLimit(Server& server, const std::string& form, std::uint64_t size);
     void CompareEngines();
     void MeasureStart(Server& server);
     void MeasurePlacing(Server& server, const std::vector<Cell>& cells);
+    std::vector<LinkCell> MeasureDirectLinks(Server& server, const std::vector<Cell>& cells);
 
     Options options_;
     std::string binDir_;
@@ -85,7 +87,8 @@ void Bench::CheckSaved(const std::string& who, const std::string& path, std::uin
 }
 
 OursRun Bench::RunOurs(const std::string& program, const std::string& who, Server& server,
-                       const std::string& form, std::uint64_t size, bool check, bool replace) {
+                       const std::string& form, std::uint64_t size, bool check, bool replace,
+                       const std::string& referer) {
     const std::string path = File(who);
     Remove(path);
     if (replace) {
@@ -95,7 +98,10 @@ OursRun Bench::RunOurs(const std::string& program, const std::string& who, Serve
             Fail("cannot write " + path);
     }
     OursRun run;
-    run.child = spawner_.Run({program, server.Url(form, size), path}, true);
+    std::vector<std::string> args = {program, server.Url(form, size), path};
+    if (!referer.empty())
+        args.push_back(referer);
+    run.child = spawner_.Run(args, true);
     if (!WIFEXITED(run.child.status) || WEXITSTATUS(run.child.status) != 0)
         Fail(who + " failed on " + server.Url(form, size));
     run.child.serverCpu = server.TakeCpu();
@@ -210,6 +216,38 @@ void Bench::MeasurePlacing(Server& server, const std::vector<Cell>& cells) {
     std::printf("\n");
 }
 
+// A direct link is fetched by the same worker as a watch page's video; only the way in
+// differs (no redirect, a Referer, a reply that names its file). The two take turns at every
+// size the transfers above were measured at, so that a cost of the direct link's own shows as
+// a ratio rather than hiding in the noise between separate runs.
+std::vector<LinkCell> Bench::MeasureDirectLinks(Server& server, const std::vector<Cell>& cells) {
+    const std::string ours = binDir_ + "/bench_client";
+    const std::string referer = "http://127.0.0.1/a-page-with-a-video.html";
+    std::vector<LinkCell> links;
+    for (const Cell& cell : cells) {
+        if (!links.empty() && links.back().size == cell.size)
+            continue;  // one set of turns per size, whatever the forms above
+        LinkCell link;
+        link.size = cell.size;
+        const int pairs = PairsFor(cell.size, options_);
+        std::printf("direct link %-8s %2d pairs ", SizeName(cell.size).c_str(), pairs);
+        std::fflush(stdout);
+        for (int i = 0; i < pairs; ++i) {
+            const bool check = i == 0;
+            link.watch.push_back(RunOurs(ours, "watch", server, "get_video", cell.size, check));
+            link.direct.push_back(
+                RunOurs(ours, "direct", server, "direct", cell.size, check, false, referer));
+            std::printf(".");
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+        link.Summarise();
+        links.push_back(std::move(link));
+    }
+    std::printf("\n");
+    return links;
+}
+
 int Bench::Run() {
     if (options_.engineRuns > 0)
         CompareEngines();
@@ -275,6 +313,8 @@ int Bench::Run() {
         MeasurePlacing(server, cells);
     if (!options_.candidate.empty())
         PrintCandidate(cells, options_.candidate);
+    const std::vector<LinkCell> links = MeasureDirectLinks(server, cells);
+    PrintDirectLinks(links);
     PrintTargets(cells);
     return 0;
 }

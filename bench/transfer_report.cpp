@@ -165,4 +165,30 @@ void PrintTargets(const std::vector<Cell>& cells) {
                 verdict(maxUpdates <= 101), maxUpdates);
 }
 
+void PrintDirectLinks(const std::vector<LinkCell>& cells) {
+    std::printf(
+        "A direct link (video/mp4, Content-Disposition, the page as Referer) against a watch "
+        "page's video\n(get_video's redirect to the bytes), the same worker taking turns; ratio "
+        "= direct/watch, median of the per-pair\nratios [ratio of the medians]\n");
+    std::printf("  %-8s %5s | %8s %8s %5s %6s | %7s %7s %5s %6s\n", "size", "pairs", "watch",
+                "direct", "ratio", "[med]", "CPU w", "CPU d", "ratio", "[med]");
+    double worst = 0;
+    std::string at;
+    for (const LinkCell& cell : cells) {
+        const Summary& s = cell.summary;
+        std::printf("  %-8s %5zu | %7.3fs %7.3fs %5.2f [%4.2f] | %6.3fs %6.3fs %5.2f [%4.2f]\n",
+                    SizeName(cell.size).c_str(), cell.direct.size(), s.curlWall, s.oursWall,
+                    s.pairWallRatio, s.wallRatio, s.curlCpu, s.oursCpu, s.pairCpuRatio, s.cpuRatio);
+        if (at.empty() || s.pairWallRatio > worst) {
+            worst = s.pairWallRatio;
+            at = SizeName(cell.size);
+        }
+    }
+    if (!at.empty()) {
+        std::printf("  %s wall direct/watch <= 1.10 at every size: worst %.2f (%s)\n",
+                    worst <= 1.10 ? "held  " : "MISSED", worst, at.c_str());
+    }
+    std::printf("\n");
+}
+
 }  // namespace bench

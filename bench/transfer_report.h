@@ -39,4 +39,7 @@ void PrintCandidate(const std::vector<Cell>& cells, const std::string& candidate
 // Whether this run met the targets.
 void PrintTargets(const std::vector<Cell>& cells);
 
+// The direct links against the watch page's videos, and whether they kept its pace.
+void PrintDirectLinks(const std::vector<LinkCell>& cells);
+
 }  // namespace bench

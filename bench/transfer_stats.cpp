@@ -87,4 +87,11 @@ void Cell::Summarise() {
     candidateCpuVsOurs = Median(cpuVsOurs);
 }
 
+void LinkCell::Summarise() {
+    std::vector<Child> watchRuns;
+    for (const OursRun& w : watch)
+        watchRuns.push_back(w.child);
+    summary = bench::Summarise(direct, watchRuns, {});
+}
+
 }  // namespace bench

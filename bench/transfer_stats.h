@@ -65,4 +65,15 @@ struct Cell {
     void Summarise();
 };
 
+// A direct link's transfers against a watch page's video (get_video's redirect to the bytes),
+// the same worker taking turns on one size.
+struct LinkCell {
+    std::uint64_t size = 0;
+    std::vector<OursRun> watch, direct;
+
+    Summary summary{};  // the direct link against the watch page's video, as ours against curl
+
+    void Summarise();
+};
+
 }  // namespace bench

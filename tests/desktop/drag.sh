@@ -9,13 +9,7 @@ start_program
 wait_for_start_page
 
 # Search first, as a user would: the results page lists the matching sample.
-click_keyword_box
-xdotool type --delay 30 "moss"
-xdotool key Return
-wait_for 30 requested 'youtubese\.html\?q=moss$' || fail "no search request"
-wait_for 30 bash -c "[ \$(grep -c 'style\.css' '$WORK/requests.log') -ge 2 ]" ||
-  fail "the results page did not render"
-wait_for_results_drawn
+search_for moss
 
 drag_first_link_onto_picture
 

@@ -243,6 +243,18 @@ keyword_box_empty() {
     [ "$(identify -format %k "$WORK/keywords.ppm")" -le 2 ]
 }
 
+# search_for WORD: a search typed into the keyword box and sent with Enter, as a user does; the
+# results page then stands drawn in the browser.
+search_for() {
+  click_keyword_box
+  xdotool type --delay 30 "$1"
+  xdotool key Return
+  wait_for 30 requested "youtubese\.html\?q=$1\$" || fail "no search request for '$1'"
+  wait_for 30 bash -c "[ \$(grep -c 'style\.css' '$WORK/requests.log') -ge 2 ]" ||
+    fail "the results page did not render: no second request for style.css"
+  wait_for_results_drawn
+}
+
 # At client coordinates (the area below the frame, as the layout gives them).
 client_click() {
   refresh_geometry

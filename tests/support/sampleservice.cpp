@@ -2,6 +2,12 @@
 // site on 127.0.0.1, with the bundled sample clips. Point the program's proxy at it and the
 // whole flow (start page, search, drag, download) works with no internet.
 //
+// Beside the service's watch pages, each sample is also offered as the rest of the web offers
+// videos: /page/<id>, a nature diary's page that names the clip by Open Graph (og:video, a
+// relative address, and og:title), found by a search for "diary"; and /clip/<id>, a direct
+// link to a file of 2 MiB and a few bytes, served as video/mp4 with a Content-Disposition file
+// name: "<title>.mp4".
+//
 //   mossgrab-sample-service [--samples DIR] [--log FILE] [--stall yes] [--slow yes]
 //
 // --log appends one line per request: the method and the target as sent.
@@ -97,13 +103,43 @@ std::string Page(const std::string& title, const std::string& lead, const std::s
            "</main></body></html>";
 }
 
-std::string List(const std::vector<Sample>& samples, int port) {
+std::string Item(int port, const std::string& path, const std::string& text,
+                 const std::string& note) {
+    return "<li><a href=\"http://127.0.0.1:" + std::to_string(port) + path + "\">" + Escape(text) +
+           "<span class=\"id\">" + Escape(note) + "</span></a></li>";
+}
+
+// The title a diary's page is listed under in the search results: it is what a search for
+// "diary" finds, and never a sample's own title.
+std::string DiaryTitle(const Sample& sample) {
+    return sample.title + ", from a nature diary";
+}
+
+// Watch pages first, so that the first result of a search that finds both is a watch page;
+// then the diary's pages.
+std::string List(const std::vector<Sample>& samples, const std::vector<Sample>& diaryPages,
+                 int port) {
     std::string items = "<ul>";
-    for (const auto& s : samples) {
-        items += "<li><a href=\"http://127.0.0.1:" + std::to_string(port) + "/watch?v=" + s.id +
-                 "\">" + Escape(s.title) + "<span class=\"id\">" + s.id + "</span></a></li>";
-    }
+    for (const auto& s : samples)
+        items += Item(port, "/watch?v=" + s.id, s.title, s.id);
+    for (const auto& s : diaryPages)
+        items += Item(port, "/page/" + s.id, DiaryTitle(s), "a page with Open Graph tags");
     return items + "</ul>";
+}
+
+// A page of another site that shows the clip: no player arguments, the video named by Open
+// Graph with an address relative to the page, and a <title> other than og:title, so that the
+// file's name tells which of the two was taken.
+std::string DiaryPage(const Sample& sample) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" +
+           Escape(DiaryTitle(sample)) +
+           " | Fieldnotes</title><meta property=\"og:title\" content=\"" + Escape(sample.title) +
+           "\"><meta property=\"og:type\" content=\"video.other\">" +
+           "<meta property=\"og:video\" content=\"../videos/" + sample.id + ".flv\">" +
+           "<link rel=\"stylesheet\" href=\"/style.css\"></head><body><header><h1>" +
+           Escape(sample.title) + "</h1><p>An entry of a nature diary, served on this computer." +
+           "</p></header><main><p class=\"note\">The clip plays in the reader's own player.</p>" +
+           "</main></body></html>";
 }
 
 }  // namespace
@@ -165,6 +201,12 @@ int main(int argc, char** argv) {
         else if (slow)
             video.delivery = VideoService::Delivery::Slow;
         service.AddVideo(video);
+        service.SetPage("/page/" + s.id, DiaryPage(s));
+        VideoService::MediaFile clip;
+        clip.contentType = "video/mp4";
+        clip.contentDisposition = "attachment; filename=\"" + s.title + ".mp4\"";
+        clip.size = 2 * 1024 * 1024 + 321;
+        service.SetMediaFile("/clip/" + s.id, clip);
     }
 
     service.SetPage("/style.css", Style);
@@ -172,7 +214,7 @@ int main(int argc, char** argv) {
                     Page("Mossgrab sample videos",
                          "These are the sample videos bundled with Mossgrab, served on this "
                          "computer. Search above, or drag a title onto the picture.",
-                         List(samples, listening)));
+                         List(samples, {}, listening)));
     service.SetPage("/", Page("Mossgrab", "The publisher's home page, served on this computer.",
                               "<p class=\"note\">Mossgrab saves videos to your disk.</p>"));
     service.SetPageFunction("/youtubese.html", [samples, listening](const std::string& target) {
@@ -186,19 +228,25 @@ int main(int argc, char** argv) {
         for (std::string w; split >> w;)
             if (w.size() >= 2)
                 words.push_back(w);
-        std::vector<Sample> found;
-        for (const auto& s : samples)
+        auto matching = [&words](const std::string& title) {
             for (const auto& w : words)
-                if (Lower(s.title).find(w) != std::string::npos) {
-                    found.push_back(s);
-                    break;
-                }
+                if (Lower(title).find(w) != std::string::npos)
+                    return true;
+            return false;
+        };
+        std::vector<Sample> found, diaryPages;
+        for (const auto& s : samples) {
+            if (matching(s.title))
+                found.push_back(s);
+            if (matching(DiaryTitle(s)))
+                diaryPages.push_back(s);
+        }
         std::string lead = "Results for \"" + Escape(keywords) + "\" among the bundled samples.";
-        if (found.empty()) {
+        if (found.empty() && diaryPages.empty()) {
             found = samples;
             lead = "No sample matched \"" + Escape(keywords) + "\"; here are all of them.";
         }
-        return Page("Search results", lead, List(found, listening));
+        return Page("Search results", lead, List(found, diaryPages, listening));
     });
 
     std::cout << "port " << listening << std::endl;

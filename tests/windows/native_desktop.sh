@@ -215,8 +215,8 @@ panel_hidden() { list; [ "$(progress_panel | cut -d' ' -f1)" = 0 ]; }
 VIDEOS=$scratch/app/My\ Videos
 WIN_VIDEOS="$(winpath "$scratch/app")\\My Videos"
 SAMPLES=$ROOT/resources/samples
-finished_text() { # ID
-  echo "Download finished. The video is saved as $WIN_VIDEOS\\$1.flv. Do you want to open the folder to view the video?"
+finished_text() { # NAME [EXTENSION, .flv when not given]
+  echo "Download finished. The video is saved as $WIN_VIDEOS\\$1${2:-.flv}. Do you want to open the folder to view the video?"
 }
 
 # ---- The keyboard's road, and Ctrl+V on the picture with text that is no link -------------------
@@ -319,6 +319,9 @@ if drag_from_chromium "http://127.0.0.1:$port/watch?v=mossRain001"; then
   fi
 fi
 finish_case "drag: a link dragged out of Chromium onto the picture downloads the video into My Videos through the registry's proxy, and 'Congratulation' asks to open the folder"
+
+# ---- A direct link pasted, a page with og:video dragged: in a file of their own ----------------
+source "$ROOT/tests/windows/native_links.sh"
 
 # ---- Stop, against a service that sends half of each video and then nothing --------------------
 "$ROOT/build/tests/mossgrab-sample-service" --stall yes --log "$scratch/stall.log" >"$scratch/stall.out" 2>&1 &

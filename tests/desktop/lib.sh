@@ -84,7 +84,8 @@ start_display() {
   for try in 1 2 3 4 5; do
     exec 3>"$WORK/display$try"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >>"$WORK/xvfb.log" 2>&1 &
-    PIDS+=($!)
+    XVFB_PID=$!
+    PIDS+=($XVFB_PID)
     exec 3>&-
     wait_for 20 test -s "$WORK/display$try" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n1 "$WORK/display$try")"
@@ -117,13 +118,28 @@ start_program() {
   fi
   webengine_test_environment
   export QT_QPA_PLATFORM=xcb  # the suite runs widget tests offscreen; this one needs X
-  (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
-  PROGRAM_PID=$!
-  PIDS+=($PROGRAM_PID)
   shown_or_ended() { main_window_shown || ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
-  wait_for 60 shown_or_ended ||
-    fail "the window did not appear: no single mapped window of process $PROGRAM_PID titled '$TITLE'"
-  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its window appeared"
+  local attempt
+  for attempt in 1 2; do
+    (cd "$from" && exec "$program" >"$WORK/program.log" 2>&1) &
+    PROGRAM_PID=$!
+    PIDS+=($PROGRAM_PID)
+    wait_for 60 shown_or_ended ||
+      fail "the window did not appear: no single mapped window of process $PROGRAM_PID titled '$TITLE'"
+    kill -0 "$PROGRAM_PID" 2>/dev/null && break
+    # Once in some tens of runs beside other work the program could not reach the display that
+    # had just answered xdpyinfo, and ended before doing anything of its own: that is the X
+    # server's failure, not the program's. Say what was seen, and start once more on a new
+    # display; any other early end, or a second one, fails the case.
+    if [ "$attempt" = 1 ] && grep -q 'could not connect to display' "$WORK/program.log"; then
+      echo "the program could not connect to display $DISPLAY (the display now:" \
+        "$(xdpyinfo >/dev/null 2>&1 && echo answers || echo does not answer); its Xvfb:" \
+        "$(kill -0 "$XVFB_PID" 2>/dev/null && echo running || echo gone)): starting it again on a new display" >&2
+      start_display
+      continue
+    fi
+    fail "the program ended before its window appeared"
+  done
   # The window centres itself as it first shows.
   wait_for 20 window_centred ||
     fail "the window did not take its place in the screen's centre (last seen at ${X:-?},${Y:-?}, ${WIDTH:-?}x${HEIGHT:-?})"

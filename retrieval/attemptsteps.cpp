@@ -108,7 +108,9 @@ std::string DeclaredCharset(const std::string& contentType) {
 
 // A page without player arguments: the video it names by the forms of today's web.
 AttemptOutcome ReadTodaysPage(HttpClient& pageClient, const std::string& executableDirectory) {
+    // Taken now: trying an address by its headers makes another reply the client's last.
     const std::string pageAddress = pageClient.LastReply().FinalAddress;
+    const std::string pageCharset = DeclaredCharset(pageClient.LastReply().ContentType);
     const PageVideo video = ReadPageVideo(ReadRawPageFile(PageFile), pageAddress);
     std::string type = video.Type;
     switch (video.What) {
@@ -133,8 +135,7 @@ AttemptOutcome ReadTodaysPage(HttpClient& pageClient, const std::string& executa
             break;
     }
     // The title is in the page's charset; file names are in the system's.
-    const std::string title = TitleInSystemCodePage(
-        TextAsUtf8(video.Title, DeclaredCharset(pageClient.LastReply().ContentType)));
+    const std::string title = TitleInSystemCodePage(TextAsUtf8(video.Title, pageCharset));
     const std::string name =
         SafeVideoFileName(title, MediaFileExtension(video.Address, type),
                           LongestVideoFileName(VideosFolder(executableDirectory)));

@@ -208,14 +208,25 @@ const SavedCase SavedCases[] = {
 #endif
      "/media/cafe.mp4", "/latin"},
     // No type, no extension: its reply's type says it is a video, and names its extension.
+    // The title is still read in the page's charset, not in what the tried reply declares.
     {"TriedAddressAnsweredByAVideo",
      [](VideoService& s) {
          ServeClip(s, "/stream", "video/webm");
-         s.SetPage("/tried", Page(R"(<title>Tried</title>
-<meta property="og:video" content="/stream?id=7">)"));
+         s.SetPage("/tried",
+                   Page("<title>Tri\xE9"
+                        "d</title>\n"
+                        R"(<meta property="og:video" content="/stream?id=7">)"),
+                   "text/html; charset=iso-8859-1");
          return std::string("/tried");
      },
-     "Tried.webm", "/stream", "/tried"},
+#ifdef _WIN32
+     "Tri\xE9"
+     "d.webm",
+#else
+     "Tri\xC3\xA9"
+     "d.webm",
+#endif
+     "/stream", "/tried"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PageVideoSaved, ::testing::ValuesIn(SavedCases),
